@@ -23,6 +23,10 @@ public:
         quint64 Edit = 0;
     };
 
+    // What the document holds now: its number and its last edit (a read
+    // started now carries it, and acts only while nothing changed since).
+    TSnapshot Now() const { return {FDocument, FEdit}; }
+
     // One edit of the document.
     void Edit();
     // The number of the last edit: what the document holds now.

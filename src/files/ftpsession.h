@@ -22,6 +22,7 @@ public:
     bool IsConnected() const override { return FConnected; }
     QString StateTag() const override;
     TFileServerId ServerId() const override { return TFileServerId::Of(FS); }
+    QString Place() const override { return IFileSession::Place() + FS.FTPRoot; }
     bool KeepAlive() override;
     QString CurrentDir() const override { return FCur; }
     bool ChangeDir(const QString &Dir) override;

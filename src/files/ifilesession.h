@@ -17,6 +17,14 @@ public:
     virtual bool IsConnected() const = 0;
     // The server it talks to (empty: none, a local folder).
     virtual TFileServerId ServerId() const { return {}; }
+    // Where its files lie, as a document's origin names it: the server's
+    // host, port and user and the root its paths start from (a local
+    // folder: the folder). A write replaces a document's own file only on
+    // the place the document came from.
+    virtual QString Place() const {
+        const TFileServerId id = ServerId();
+        return id.User + QLatin1Char('@') + id.Host + QLatin1Char(':') + QString::number(id.Port);
+    }
     // "A|"/"P|" (FTP), "S|" (SFTP), "L|" (local), "D|" when not connected.
     virtual QString StateTag() const = 0;
     // Keeps the connection from timing out without changing the current folder.

@@ -25,6 +25,7 @@ public:
     bool Connect() override { return IsConnected(); }
     void Disconnect() override {}
     bool IsConnected() const override { return LocalFolderPresent(FS.Host); }
+    QString Place() const override { return QStringLiteral("local:") + FS.Host; }
     QString StateTag() const override { return IsConnected() ? QStringLiteral("L|") : QStringLiteral("D|"); }
     bool KeepAlive() override { return true; }
     QString CurrentDir() const override { return FCur; }

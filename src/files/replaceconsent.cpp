@@ -16,7 +16,7 @@ bool TReplaceConsent::Covers(const QString &Path) const {
     return !a.isEmpty() && a == b;
 }
 
-std::optional<TReplaceConsent> AskReplace(const QString &Path, const QString &Question) {
+std::optional<TReplaceConsent> TReplaceConsent::Ask(const QString &Path, const QString &Question) {
     const QString q = Question.isEmpty()
                           ? TransLang(QStringLiteral("FS-Replace-Qry"), {Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1)})
                           : Question;

@@ -98,17 +98,20 @@ QString Trimmed(QString Path) {
 
 // Whether W may replace Entry, the file that has To's name now: the
 // presenter's yes for To, or To is the writer's own file as it left it.
-bool MayReplace(const TServerWrite &W, const TRemoteEntry &Entry) {
+// Replaced only with the presenter's yes, or as the writer's own file: the
+// same path on the same server (S's place), unchanged since.
+bool MayReplace(const IFileSession &S, const TServerWrite &W, const TRemoteEntry &Entry) {
     if (Entry.Type == TEntryType::Folder)
         return false;
     if (W.ConsentCovers(W.To))
         return true;
-    return !W.Origin().Path().isEmpty() && Trimmed(W.Origin().Path()) == W.To && W.Origin().Unchanged(Entry);
+    return !W.Origin().Path().isEmpty() && Trimmed(W.Origin().Path()) == W.To && W.Origin().Place() == S.Place() &&
+           W.Origin().Unchanged(Entry);
 }
 
 // Whether the target in State (with its row Entry) stops the write.
-bool Blocks(const TServerWrite &W, TExists State, const TRemoteEntry &Entry) {
-    return State == TExists::CannotTell || (State == TExists::Present && !MayReplace(W, Entry));
+bool Blocks(const IFileSession &S, const TServerWrite &W, TExists State, const TRemoteEntry &Entry) {
+    return State == TExists::CannotTell || (State == TExists::Present && !MayReplace(S, W, Entry));
 }
 
 // The refusal for a name that is taken or cannot be told, from its state.
@@ -205,7 +208,7 @@ TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObser
     QString why;
     TRemoteEntry entry;
     TExists state = ServerNameState(S, dir, name, QString(), &type, &why, &entry);
-    if (Blocks(W, state, entry))
+    if (Blocks(S, W, state, entry))
         return NotFree(state, type, why);
     const QString temp = JoinPath(dir, AsideName(name, "part"));
     // Marked while it may lie on the server: the program's end notes it
@@ -231,7 +234,7 @@ TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObser
     // Asked again just before: another workstation may have put a file there
     // meanwhile, and many servers' rename replaces it without a word.
     state = ServerNameState(S, dir, name, QString(), &type, &why, &entry);
-    if (Blocks(W, state, entry)) {
+    if (Blocks(S, W, state, entry)) {
         DropTemp(S, temp, Mend, mark);
         return NotFree(state, type, why);
     }
@@ -253,7 +256,7 @@ TServerWriteResult Rename(IFileSession &S, const TServerWrite &W, const TMend &M
     QString why;
     TRemoteEntry entry;
     const TExists state = ServerNameState(S, dir, name, except, &type, &why, &entry);
-    if (Blocks(W, state, entry))
+    if (Blocks(S, W, state, entry))
         return NotFree(state, type, why);
     return Place(S, W.From, W.To, state == TExists::Present, Mend);
 }
@@ -274,6 +277,10 @@ TServerWriteResult MakeDir(IFileSession &S, const TServerWrite &W) {
 } // namespace
 
 QString ServerFileName(const QString &Path) { return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+std::optional<TReplaceConsent> TServerWrite::AskReplace(const QString &Question) const {
+    return TReplaceConsent::Ask(To, Question);
+}
 
 bool TServerOrigin::Unchanged(const TRemoteEntry &Entry) const {
     if (!Known() || Entry.Type == TEntryType::Folder)
@@ -301,6 +308,7 @@ TServerOrigin TServerOriginListing::Of(IFileSession &S, const QString &Path) {
         entry.Type == TEntryType::Folder)
         return o;
     o.FPath = Trimmed(Path);
+    o.FPlace = S.Place();
     o.FSize = entry.Size;
     o.FModTimeUtc = entry.ModTimeUtc;
     return o;
@@ -533,7 +541,7 @@ void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, TEndJo
          [Settings, W, alive, jobs, Done, Progress, Ask, result] {
              const TServerWriteResult r = *result;
              if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.HasConsent() && Ask) {
-                 std::optional<TReplaceConsent> yes = AskReplace(W.To, ServerReplaceQuestion(ServerFileName(W.To)));
+                 std::optional<TReplaceConsent> yes = W.AskReplace(ServerReplaceQuestion(ServerFileName(W.To)));
                  // The question waited for the presenter: the owner may be gone.
                  if (!alive.lock())
                      return;

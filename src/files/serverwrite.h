@@ -40,6 +40,9 @@ class TServerOrigin {
 public:
     TServerOrigin() = default;
     const QString &Path() const { return FPath; }
+    // The server and root the file lies on (IFileSession::Place): a file of
+    // the same path on another server is no document's own.
+    const QString &Place() const { return FPlace; }
     qint64 Size() const { return FSize; }
     const QDateTime &ModTimeUtc() const { return FModTimeUtc; }
     bool Known() const { return !FPath.isEmpty() && (FSize >= 0 || FModTimeUtc.isValid()); }
@@ -49,6 +52,7 @@ public:
 
 private:
     QString FPath;
+    QString FPlace;
     qint64 FSize = -1;
     QDateTime FModTimeUtc;
     friend struct TServerOriginListing; // the fetch's and the write's own
@@ -65,6 +69,9 @@ struct TServerWrite {
     // The writer's own file: replaced when To is it and it is unchanged.
     const TServerOrigin &Origin() const { return FOrigin; }
 
+    // Asks the presenter whether To may be replaced (Question: the words,
+    // else the common question): the yes for this write's own target.
+    std::optional<TReplaceConsent> AskReplace(const QString &Question = QString()) const;
     // The presenter's yes to replacing To goes into this write. The first
     // run of the write that is done uses it up: a later run of the write, or
     // of a copy of it (the same write carried elsewhere), replaces nothing

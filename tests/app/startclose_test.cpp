@@ -1,4 +1,5 @@
 #include "backend/backendintf.h"
+#include "support/editorlist.h"
 #include "backend/radiobossbackend.h"
 #include "backend/nowplaying/nowplaying.h"
 #include "backend/nowplaying/npsettings.h"
@@ -106,7 +107,7 @@ TEST_F(StartClose, LegacyFoldersMoveIntoTheProfileOnce) {
 
 TEST_F(StartClose, CloseQuestionsEachAskedOnceAndCancelKeepsTheProgramOpen) {
     TMainForm form;
-    MarkPlaylistEdited();
+    EditorTouched(form);
     PresetModified = true;
     // Cancel ends the close at its question: nothing else is asked.
     dialogs.Answers = {mrCancel, mrNo};
@@ -126,7 +127,7 @@ TEST_F(StartClose, CloseQuestionsEachAskedOnceAndCancelKeepsTheProgramOpen) {
     EXPECT_FALSE(form.FormCloseQuery());
     EXPECT_TRUE(dialogs.Questions.isEmpty());
     form.FClosing = false;
-    PLDoc.Close();
+    form.PlaylistEditor().Empty();
     PresetModified = false;
     EXPECT_TRUE(form.FormCloseQuery());
 }

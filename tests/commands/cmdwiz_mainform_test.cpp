@@ -2,6 +2,8 @@
 // the editor's insert action opens it, "stop" and a file command chosen with
 // the remote picker arrive where the action asked, everything spoken.
 #include "commands/cmdcatalogue.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "commands/ui/cmdwizform.h"
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
@@ -111,7 +113,7 @@ protected:
         Sink = std::make_unique<TRecordingSink>();
         Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
         for (const char *n : {"a.mp3", "b.mp3"})
-            Form->PlayList->addTopLevelItem(new QTreeWidgetItem({n, "E:\\m\\", ""}));
+            EditorList(*Form)->addTopLevelItem(new QTreeWidgetItem({n, "E:\\m\\", ""}));
     }
     void TearDown() override {
         Sink.reset();
@@ -121,8 +123,8 @@ protected:
     }
     QStringList Captions() const {
         QStringList r;
-        for (int i = 0; i < Form->PlayList->topLevelItemCount(); ++i)
-            r << Form->PlayList->topLevelItem(i)->text(0);
+        for (int i = 0; i < EditorList(*Form)->topLevelItemCount(); ++i)
+            r << EditorList(*Form)->topLevelItem(i)->text(0);
         return r;
     }
 
@@ -135,7 +137,7 @@ protected:
 } // namespace
 
 TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
-    Form->PlayList->topLevelItem(0)->setSelected(true);
+    EditorList(*Form)->topLevelItem(0)->setSelected(true);
     TModalDriver drive;
     QString caption;
     drive.Steps << [&] {
@@ -151,11 +153,11 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
     ASSERT_TRUE(drive.Steps.isEmpty());
     EXPECT_EQ(S(caption), S(Tr("Wiz-Caption")));
     EXPECT_EQ(Captions(), (QStringList{"a.mp3", "stop.command", "b.mp3"}));
-    QTreeWidgetItem *stop = Form->PlayList->topLevelItem(1);
+    QTreeWidgetItem *stop = EditorList(*Form)->topLevelItem(1);
     EXPECT_EQ(S(stop->text(2)), "#EXTINF:0,stop -");
     EXPECT_EQ(RowImage(stop), ImgCommand);
     EXPECT_TRUE(stop->isSelected());
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
     for (const char *key : {"Trk-Cmd-Ins-Msg", "Wiz-Open-Msg", "Wiz-Cmd-Stop-Hnt"})
         EXPECT_TRUE(Sink->Said(Tr(key))) << key;
 
@@ -207,14 +209,14 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
     EXPECT_EQ(pickerRows, (QStringList{"..", "show.m3u8"}));
     // notes.txt is not offered: "load" takes playlists and settings files only.
     EXPECT_EQ(Captions(), (QStringList{"a.mp3", "stop.command", "load E:\\lists\\show.m3u8.command", "b.mp3"}));
-    EXPECT_EQ(S(Form->PlayList->topLevelItem(2)->text(2)), "#EXTINF:0,\\lists\\show.m3u8 -");
+    EXPECT_EQ(S(EditorList(*Form)->topLevelItem(2)->text(2)), "#EXTINF:0,\\lists\\show.m3u8 -");
     for (const QString &t : {Tr("Wiz-Cmd-LoadFile-Hnt"), TransLang("Pick-Dir-Msg", {"/", 2}),
                              TransLang("Pick-Dir-Msg-1", {"/lists", 1}), TransLang("Pick-Sel-File-Msg", {"show.m3u8"})})
         EXPECT_TRUE(Sink->Said(t)) << S(t) << "\n" << S(Sink->Spoken.join(" | "));
 
     // Editing the stop row opens the wizard on "stop"; Cancel keeps the row.
-    Form->PlayList->clearSelection();
-    Form->PlayList->topLevelItem(1)->setSelected(true);
+    EditorList(*Form)->clearSelection();
+    EditorList(*Form)->topLevelItem(1)->setSelected(true);
     int cmd = -1;
     drive.Steps << [&] {
         TCmdWizForm *w = Active<TCmdWizForm>();
@@ -224,11 +226,11 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
         QueueKey(w, Qt::Key_Escape);
         return true;
     };
-    PLDoc.Close();
+    const quint64 edits = Form->PlaylistEditor().Document().Edits().Now().Edit;
     Form->Action("PLEditComm1")->trigger();
     EXPECT_EQ(cmd, CmdIndexOf("Stop"));
-    EXPECT_EQ(S(Form->PlayList->topLevelItem(1)->text(0)), "stop.command");
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_EQ(S(EditorList(*Form)->topLevelItem(1)->text(0)), "stop.command");
+    EXPECT_EQ(Form->PlaylistEditor().Document().Edits().Now().Edit, edits); // no edit counted
     EXPECT_TRUE(Sink->Said(Tr("Trk-Cmd-Edit-Msg")));
 }
 
@@ -245,18 +247,18 @@ TEST_F(WizardOnMainForm, AnEditorCommandGoesAfterItsRowWhereverItStandsOnceTheWi
                           {"the row taken out", true, {"x.mp3", "b.mp3"}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        Form->PlayList->clear();
+        EditorList(*Form)->clear();
         for (const char *n : {"a.mp3", "b.mp3"})
-            Form->PlayList->addTopLevelItem(new QTreeWidgetItem({n, "E:\\m\\", ""}));
-        Form->PlayList->clearSelection();
-        Form->PlayList->topLevelItem(0)->setSelected(true);
+            EditorList(*Form)->addTopLevelItem(new QTreeWidgetItem({n, "E:\\m\\", ""}));
+        EditorList(*Form)->clearSelection();
+        EditorList(*Form)->topLevelItem(0)->setSelected(true);
         Sink->Spoken.clear();
         TModalDriver drive;
         drive.Steps << [&] {
             TCmdWizForm *w = Active<TCmdWizForm>();
             if (!w)
                 return false;
-            QTreeWidget *l = Form->PlayList;
+            QTreeWidget *l = EditorList(*Form);
             l->insertTopLevelItem(0, new QTreeWidgetItem({QStringLiteral("x.mp3"), QStringLiteral("E:\\up\\")}));
             if (c.TakeTheRow)
                 delete l->takeTopLevelItem(1);

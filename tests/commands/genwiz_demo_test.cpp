@@ -4,6 +4,8 @@
 // stored, deleted; the start options; OK with the numbering question), the
 // line in the editor, and Ctrl+S writing it into the playlist file.
 #include "commands/cmdcatalogue.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "commands/ui/cmdwizform.h"
 #include "commands/ui/genwizform.h"
 #include "core/texts/texts.h"
@@ -75,7 +77,7 @@ protected:
     }
     // The demo playlist from the file tab into the editor, the focus on its first row.
     void OpenDemoPlaylist() {
-        QTreeWidget *ftp = F().ListFTP, *pl = F().PlayList;
+        QTreeWidget *ftp = F().ListFTP, *pl = EditorList(F());
         Demo.ClickTab(TabsOf(F().TabFTP), F().TabFTP);
         ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(ftp).contains("Playlists"); }));
         DoubleClickRow(ftp, "Playlists");
@@ -115,7 +117,7 @@ protected:
 
 TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
     OpenDemoPlaylist();
-    QTreeWidget *pl = F().PlayList;
+    QTreeWidget *pl = EditorList(F());
 
     const QString unnumbered = "run DarizozuZoriduzodOdu.exe \"-preset=Night Mix|Morning\" -n=3|1 "
                                "-out=E:\\Playlists\\night.m3u8| -starttime=06:00:00 -startday=1";
@@ -244,7 +246,7 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
     ASSERT_EQ(TDemoStation::Rows(pl),
               (QStringList{"Morning.mp3", line + ".command", "Noon.mp3", "Evening.mp3"}));
     EXPECT_TRUE(pl->topLevelItem(1)->isSelected());
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(F().PlaylistEditor().Document().Changed());
 
     // Ctrl+S asks; Return says yes; the file on the demo's server holds the line.
     QString saveAsked;
@@ -277,7 +279,7 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
 // command wizard's over the editor.
 TEST_F(GeneratorAtTheDemoStation, EscFromEitherWizardIsSaid) {
     OpenDemoPlaylist();
-    QTreeWidget *pl = F().PlayList;
+    QTreeWidget *pl = EditorList(F());
     bool genLeft = false, cmdLeft = false;
     Demo.OnNextModal([&](QWidget *M) {
         auto *cw = qobject_cast<TCmdWizForm *>(M);

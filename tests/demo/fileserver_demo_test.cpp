@@ -10,6 +10,7 @@
 // that closes without a word. And the demo's own file server, a folder on
 // this computer, with its disk held as a hung network mount holds it.
 #include "core/texts/texts.h"
+#include "support/editorlist.h"
 #include "files/fileserver.h"
 #include "files/ftptypes.h"
 #include "files/localsession.h"
@@ -130,7 +131,7 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
     ASSERT_TRUE(Answers());
     EXPECT_TRUE(MainFileServer().Connecting());
     ASSERT_TRUE(Demo.Spoken(Head("PL-Load-Wait-Msg")));
-    EXPECT_EQ(F().PlayList->topLevelItemCount(), 0);
+    EXPECT_EQ(EditorList(F())->topLevelItemCount(), 0);
     // Asked again while it runs: said, not done twice.
     Run("ListFTPDblClick", "PLOpen1");
     ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("PL-Load-Busy-Msg"))));
@@ -152,7 +153,7 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
     // Each goes on in whichever order its file comes.
     const int mark = int(Demo.Queued().size());
     gate->Open();
-    const QStringList outcomes{TransLang(QStringLiteral("PL-PL-Open-Msg"), {Root + QStringLiteral("/Playlists/Show.m3u8")}),
+    const QStringList outcomes{TransLang(QStringLiteral("PL-PL-Open-Msg"), {QStringLiteral("Show.m3u8")}),
                                TrCount(1, QStringLiteral("PL-Send-Beg-Msg"), {1}),
                                TransLang(QStringLiteral("FTP-DnLd-OK-Msg"), {QStringLiteral("Show.m3u8"), copy})};
     const auto said = [&] { return Demo.Queued().mid(mark).join('|'); };
@@ -160,14 +161,14 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
         return said().contains(outcomes[0]) && said().contains(outcomes[1]) && said().contains(outcomes[2]);
     })) << said().toStdString();
     EXPECT_TRUE(QFile::exists(copy));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    EXPECT_EQ(TDemoStation::Rows(F().PlayList), QStringList{QStringLiteral("Noon.mp3")});
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+    EXPECT_EQ(TDemoStation::Rows(EditorList(F())), QStringList{QStringLiteral("Noon.mp3")});
     ASSERT_TRUE(Demo.WaitFor([&] { return !SendBusy.load(); }));
     Demo.TakeSpoken();
 
     // The server refuses the login: said as such.
     Reconnect(nullptr, QStringLiteral("not-the-password"));
-    PLDoc.Close();
+    F().PlaylistEditor().Empty();
     bool done = false, added = true;
     F().LoadPlaylistFile(Root + QStringLiteral("/Playlists/Show.m3u8"), -1, [&](bool A) {
         added = A;

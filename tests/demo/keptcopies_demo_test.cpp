@@ -12,6 +12,8 @@
 #include "backend/scheduler/schedevent.h"
 #include "core/copies/keptcopyfolder.h"
 #include "core/texts/texts.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "endwork_tags.h"
 #include "files/ui/editfrm.h"
 #include "files/ui/editstate.h"
@@ -118,8 +120,8 @@ protected:
         }
         case TCopyKind::Playlist:
             ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
-            ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 3; }));
-            MarkPlaylistEdited();
+            ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 3; }));
+            EditorTouched(F());
             ::kill(::getpid(), SIGTERM);
             break;
         case TCopyKind::Event: {

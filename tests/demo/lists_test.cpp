@@ -5,6 +5,7 @@
 // comes back to it; the on-air list keeps the presenter's row while the
 // playout's list is read again around it.
 #include "support/demostation.h"
+#include "support/editorlist.h"
 
 #include "backend/curltransport.h"
 #include "core/texts/texts.h"
@@ -66,7 +67,7 @@ protected:
         auto f5 = [this] { Demo.Key(Qt::Key_F5); };
         return {
             {"on-air list", F().OnAirList, Qt::Key_F4, nullptr},
-            {"playlist editor", F().PlayList, Qt::Key_F1,
+            {"playlist editor", EditorList(F()), Qt::Key_F1,
              [this] { ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); })); }},
             {"file list", F().ListFTP, Qt::Key_F2, nullptr, Qt::Key_Up},
             {"song list", F().ListSong, Qt::Key_F5, f5}, // shown at start: F5 reads its folder

@@ -3,6 +3,7 @@
 // each list is named and described for a screen reader, the preset tree's
 // messages are heard whole, and Qt's status tips never cover the status line.
 #include "support/demostation.h"
+#include "support/editorlist.h"
 
 #include "core/dialogs.h"
 #include "widgets/columnfit.h"
@@ -100,7 +101,7 @@ TEST_F(DemoLook, FileAndEditorColumnsShowTheirTextsWhole) {
               files->header()->fontMetrics().horizontalAdvance(files->headerItem()->text(2)) + 8);
 
     Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
-    QTreeWidget *ed = F().PlayList;
+    QTreeWidget *ed = EditorList(F());
     ASSERT_TRUE(Demo.WaitFor([&] { return Fits(ed); }, 5000)) << Widths(ed);
     EXPECT_GE(ed->columnWidth(3), FittedColumnWidth(ed, 3)) << Widths(ed);
 }
@@ -153,7 +154,7 @@ TEST_F(DemoLook, ListsAreNamedAndDescribedAsTheVoiceGuideSaysThem) {
         QWidget *Page;
     };
     const Case cases[] = {{F().OnAirList, F().PageCtrlLeft, F().TabOnAirPL},
-                          {F().PlayList, F().PageCtrlLeft, F().TabPlay},
+                          {EditorList(F()), F().PageCtrlLeft, F().TabPlay},
                           {F().ListFTP, F().PageCtrlLeft, F().TabFTP},
                           {F().PreTree, F().PageCtrlLeft, F().TabPreset}};
     for (const Case &c : cases) {

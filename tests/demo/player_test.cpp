@@ -6,6 +6,7 @@
 // plays; a stream server that stalls leaves the window ticking and Ctrl+L
 // stops it; servers that trickle are given up, said, and the row marked.
 #include "audio/audiofixtures.h"
+#include "support/editorlist.h"
 #include "audio/teststreamserver.h"
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
@@ -267,7 +268,7 @@ TEST_F(DemoPlayer, TricklingServersAreGivenUpSaidAndTheRowMarked) {
     Player().SetServerSettings([s = ftp.Settings()] { return s; });
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
     Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
-    QTreeWidget *list = F().PlayList;
+    QTreeWidget *list = EditorList(F());
     ASSERT_TRUE(Demo.WaitFor([&] { return list->topLevelItemCount() == 3; }));
     QTreeWidgetItem *row = list->topLevelItem(1);
     ASSERT_EQ(RowImage(row), ImgSong);

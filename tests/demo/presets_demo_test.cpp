@@ -2,6 +2,8 @@
 // started from the demo's folder loads its "Demo" preset, the tree is worked
 // by keys and its pop-up menu, input boxes and questions are the real ones.
 #include "support/demostation.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainstate.h"
@@ -200,9 +202,9 @@ TEST_F(DemoPresets, NoPasteIntoItselfAndNothingDeletedOnTheRoot) {
 // the playlist and the presenter hears why.
 TEST_F(DemoPresets, ClosingKeepsTheEditorWhenTheSaveIsRefused) {
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
-    const int rows = F().PlayList->topLevelItemCount();
+    const int rows = EditorList(F())->topLevelItemCount();
     ASSERT_EQ(rows, 3);
-    MarkPlaylistEdited();
+    EditorTouched(F());
     SaveBusy = true; // an upload started before is still on its way
     KeysTo(QStringLiteral("Demo-Sendung"));
     QString refusedBox;
@@ -222,10 +224,10 @@ TEST_F(DemoPresets, ClosingKeepsTheEditorWhenTheSaveIsRefused) {
     SaveBusy = false;
     EXPECT_TRUE(refusedBox.contains(QStringLiteral("Demo.m3u8"))) << refusedBox.toStdString();
     ASSERT_TRUE(busySaid);
-    EXPECT_EQ(F().PlayList->topLevelItemCount(), rows);
+    EXPECT_EQ(EditorList(F())->topLevelItemCount(), rows);
     EXPECT_EQ(F().PnlPlay->Caption(), QStringLiteral("/Playlists/Demo.m3u8"));
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(F().PlaylistEditor().Document().Changed());
     // The preset itself is closed, as after Cancel.
     EXPECT_TRUE(F().PnlPreset->text().isEmpty());
-    PLDoc.Close();
+    F().PlaylistEditor().Empty();
 }

@@ -5,6 +5,8 @@
 // copy that keeps the edits, asks nothing more and ends well within 10 s,
 // the window's settings written.
 #include "endwork_admin.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "endwork_cue.h"
 #include "endwork_rec.h"
 
@@ -70,8 +72,8 @@ protected:
 TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAndItsCopyNamed) {
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    MarkPlaylistEdited();
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+    EditorTouched(F());
     // From now on the server hears nothing: the save's upload waits.
     Relay->Hold();
     ASSERT_TRUE(F().FTPSaveList());
@@ -100,13 +102,13 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
 TEST_F(DemoEndOnAStalledServer, ATemporaryFileTheEndLeftOnTheServerGoesAtTheNextStartsConnect) {
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
     const auto bytes = [&] {
         QFile f(list);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray listBefore = bytes();
-    MarkPlaylistEdited();
+    EditorTouched(F());
     const auto temps = [&] {
         return QDir(Root + QStringLiteral("/Playlists")).entryList({QStringLiteral("*.kvx-*")}, QDir::Files);
     };
@@ -169,8 +171,8 @@ TEST_P(DemoEndOnAStalledTextSave, ATextSaveGivenUpAtThePresentersEndKeepsItsText
     if (playlistSaving) {
         const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
         ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-        ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-        MarkPlaylistEdited();
+        ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+        EditorTouched(F());
     }
     bool saved = false;
     Demo.OnNextModal([&](QWidget *Ed) {
@@ -220,15 +222,15 @@ INSTANTIATE_TEST_SUITE_P(PlaylistSaveBeside, DemoEndOnAStalledTextSave, ::testin
 TEST_F(DemoEndOnAStalledServer, AnEditMadeWhileTheSaveWaitsIsInTheCopyTheGivenUpSaveNames) {
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    const QString row = F().PlayList->topLevelItem(0)->text(0);
-    MarkPlaylistEdited();
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+    const QString row = EditorList(F())->topLevelItem(0)->text(0);
+    EditorTouched(F());
     Relay->Hold();
     ASSERT_TRUE(F().FTPSaveList());
     ASSERT_TRUE(SaveBusy.load());
     // The row goes while the save waits.
-    delete F().PlayList->takeTopLevelItem(0);
-    MarkPlaylistEdited();
+    delete EditorList(F())->takeTopLevelItem(0);
+    EditorTouched(F());
     const int mark = int(Demo.Queued().size());
     EXPECT_TRUE(F().close());
     Demo.Stop();
@@ -256,16 +258,16 @@ TEST_P(DemoEndOnAStalledUpload, AnUnattendedEndWaitsForThePlaylistUploadAsItsJob
     QDir(KeptCopiesDir()).removeRecursively();
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    const QString row = F().PlayList->topLevelItem(0)->text(0);
-    MarkPlaylistEdited();
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+    const QString row = EditorList(F())->topLevelItem(0)->text(0);
+    EditorTouched(F());
     Relay->Hold();
     const int before = EndJobsRunning();
     ASSERT_TRUE(F().FTPSaveList());
     EXPECT_EQ(EndJobsRunning(), before + 1) << "the upload is not one of the end's jobs";
     // The editor no longer holds the edits (as after opening a saved list).
     if (movedOn)
-        PLDoc.Close();
+        F().PlaylistEditor().Empty();
     QElapsedTimer t;
     t.start();
     RequestProgramEnd(TEndKind::Unattended);
@@ -591,17 +593,17 @@ TEST_P(DemoEndOnASlowServer, AYesIsSavedWhileTheServerAnswersAndEscapeGivesItUpW
     QDir(KeptCopiesDir()).removeRecursively();
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
     const auto bytes = [&] {
         QFile f(list);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray before = bytes();
     // The one row goes: the file saved holds none.
-    delete F().PlayList->takeTopLevelItem(0);
-    MarkPlaylistEdited();
-    F().PlayList->setFocus();
-    Relay->SetReplyDelay(300);
+    delete EditorList(F())->takeTopLevelItem(0);
+    EditorTouched(F());
+    EditorList(F())->setFocus();
+    Relay->DelayReplies(300);
     bool asked = false;
     Demo.OnNextModal([&](QWidget *W) {
         auto *box = qobject_cast<QMessageBox *>(W);
@@ -642,10 +644,10 @@ TEST_P(DemoEndOnASlowServer, AYesIsSavedWhileTheServerAnswersAndEscapeGivesItUpW
         << said.toStdString();
     EXPECT_TRUE(PlaylistLines(FileBytes(copies.first())).isEmpty()) << FileBytes(copies.first()).toStdString();
     // The list on the server as it was: the write that was cut replaced nothing.
-    Relay->SetReplyDelay(0);
+    Relay->DelayReplies(0);
     ASSERT_TRUE(Demo.WaitFor([] { return !SaveBusy.load() && EndJobsRunning() == 0; }));
     EXPECT_EQ(bytes(), before);
-    PLDoc.Close();
+    F().PlaylistEditor().Empty();
     Demo.Stop();
 }
 
@@ -668,15 +670,15 @@ TEST_F(DemoEndWhileADropUploads, ALogOutDuringTheQuestionWaitsForTheUpload) {
     QDir(KeptCopiesDir()).removeRecursively();
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    MarkPlaylistEdited();
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+    EditorTouched(F());
     Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
     ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(F().ListFTP).contains(QStringLiteral("Playlists")); }))
         << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
     const QByteArray dropBytes = QByteArray("\xFF\xFB\x90\x00", 4).repeated(50000);
     QDir().mkpath(Demo.Dir().File(QStringLiteral("out")));
     ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")), dropBytes));
-    Relay->SetReplyDelay(150);
+    Relay->DelayReplies(150);
     const int jobsBefore = EndJobsRunning();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")))});
@@ -701,7 +703,7 @@ TEST_F(DemoEndWhileADropUploads, ALogOutDuringTheQuestionWaitsForTheUpload) {
     Demo.Stop();
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_TRUE(asked);
-    Relay->SetReplyDelay(0);
+    Relay->DelayReplies(0);
     EXPECT_EQ(FileBytes(Root + QStringLiteral("/Jingle.mp3")), dropBytes)
         << QDir(Root).entryList(QDir::Files | QDir::Hidden).join('|').toStdString();
     const QStringList left =
@@ -735,8 +737,8 @@ protected:
 TEST_F(DemoEndRefused, ACancelBringsBackThePadWindowAndTheSchedulerItClosed) {
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    MarkPlaylistEdited();
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+    EditorTouched(F());
     F().activateWindow();
     Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000)) << "the pad key opens no window";
@@ -768,7 +770,7 @@ TEST_F(DemoEndRefused, ACancelBringsBackThePadWindowAndTheSchedulerItClosed) {
     EXPECT_TRUE(padBackWithIt);
     ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }));
     EXPECT_EQ(PadWindow()->geometry(), padPlace);
-    PLDoc.Close();
+    F().PlaylistEditor().Empty();
 }
 
 class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
@@ -838,9 +840,9 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     const QStringList listKept{QStringLiteral("E:\\Music\\Two.mp3"), QStringLiteral("E:\\Music\\Three.mp3")};
     if (round.Playlist) {
         ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(listPath, -1, Done); }));
-        ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 3; }));
-        delete F().PlayList->takeTopLevelItem(0);
-        MarkPlaylistEdited();
+        ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 3; }));
+        delete EditorList(F())->takeTopLevelItem(0);
+        EditorTouched(F());
     }
     // The file tab, showing the server's folder.
     Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
@@ -1093,7 +1095,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             },
             20000))
             << "still running: " << TEndJobs::RunningNames().join('|').toStdString();
-        PLDoc.Close();
+        F().PlaylistEditor().Empty();
     };
     if (cancelled && !signalled) {
         EXPECT_TRUE(F().isVisible()) << "Cancel ended the program";
@@ -1149,7 +1151,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         EXPECT_TRUE(round.Way == TEndWay::CloseYes && (listStays || round.Cue.Silent())) << said.toStdString();
         if (listStays) {
             EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
-            EXPECT_TRUE(PLDoc.Unsaved());
+            EXPECT_TRUE(F().PlaylistEditor().Document().Unsaved());
         } else {
             cue.CheckStayed(Demo);
         }

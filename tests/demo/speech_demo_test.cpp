@@ -6,6 +6,7 @@
 // decimal comma; a file played to its natural end in the pre-listening
 // player says so.
 #include "core/settings/standortini.h"
+#include "support/editorlist.h"
 #include "core/texts/texts.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
@@ -95,7 +96,7 @@ protected:
 
 TEST_F(DemoSpeechWithoutOnAir, CtrlWSaysWhyNoRequestsOpen) {
     ASSERT_FALSE(F().TabOnAirPLVisible());
-    F().PlayList->setFocus();
+    EditorList(F())->setFocus();
     Demo.TakeSpoken();
     Demo.Key(Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("keine Sendeliste von RadioBOSS eingerichtet")));
@@ -106,7 +107,7 @@ TEST_F(DemoSpeech, AMovedRowIsCountedFromOne) {
     // The playlist editor: its first row one down, then back up, by the row's menu.
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
     Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
-    QTreeWidget *pl = F().PlayList;
+    QTreeWidget *pl = EditorList(F());
     ASSERT_TRUE(Demo.WaitFor([&] { return pl->topLevelItemCount() >= 3; })) << "the playlist did not load";
     KeyToRow(pl, 0);
     Demo.TakeSpoken();
@@ -211,7 +212,7 @@ TEST_F(DemoSpeech, RowsAreReadAsShownNeverByTheirStoredTitle) {
     }
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Gen.m3u8"), -1, Done); }));
     Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
-    QTreeWidget *pl = F().PlayList;
+    QTreeWidget *pl = EditorList(F());
     ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(pl) == QStringList({"Morning.mp3", "Noon.mp3", gen}); }))
         << S(TDemoStation::Rows(pl).join('|'));
     const qsizetype from = Demo.Queued().size();

@@ -1,6 +1,8 @@
 // Adding, dragging, pre-listening and the command entries on the real main
 // window (offscreen), the live list on the playout simulator.
 #include "../playlists/fixture.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "commands/ui/cmdwizform.h"
 #include "backend/backendintf.h"
 #include "backend/curltransport.h"
@@ -128,34 +130,34 @@ TEST_F(EntriesTest, SongsGoBeforeAfterOrAtTheEndOfTheEditor) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Action);
-        Form->PlayList->clear();
+        EditorList(*Form)->clear();
         for (const char *n : {"a.mp3", "b.mp3", "c.mp3"})
             AddEditorRow(QLatin1String(n), QStringLiteral("E:\\m\\"), QStringLiteral("#EXTINF:60,A - B"));
-        SelectOnly(Form->PlayList, {1});
+        SelectOnly(EditorList(*Form), {1});
         SelectAll(Form->ListSong);
-        PLDoc.Close();
+        EditorSaved();
         Form->Action(QLatin1String(c.Action))->trigger();
         EXPECT_EQ(EditorCaptions(), c.Order);
-        EXPECT_TRUE(PLDoc.Changed());
+        EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
         // Several source rows: the editor's selection stays where it was.
-        ASSERT_EQ(Form->PlayList->selectedItems().size(), 1);
-        EXPECT_EQ(S(Form->PlayList->selectedItems().first()->text(0)), "b.mp3");
+        ASSERT_EQ(EditorList(*Form)->selectedItems().size(), 1);
+        EXPECT_EQ(S(EditorList(*Form)->selectedItems().first()->text(0)), "b.mp3");
     }
     // The new row: drive folder, "#EXTINF" line, start offset; one source row selects it.
     const int x1 = int(EditorCaptions().indexOf(QStringLiteral("x1.mp3")));
-    QTreeWidgetItem *row = Form->PlayList->topLevelItem(x1);
+    QTreeWidgetItem *row = EditorList(*Form)->topLevelItem(x1);
     EXPECT_EQ(S(row->text(1)), "E:\\Music\\");
     EXPECT_EQ(S(row->text(2)), "#EXTINF:0,x1.mp3");
     EXPECT_EQ(S(row->text(3)), "+ 00:03:00");
     SelectOnly(Form->ListSong, {2});
-    SelectOnly(Form->PlayList, {0});
+    SelectOnly(EditorList(*Form), {0});
     Form->Action(QStringLiteral("TrkAddAft1"))->trigger();
-    ASSERT_EQ(Form->PlayList->selectedItems().size(), 1);
-    EXPECT_EQ(Form->PlayList->selectedItems().first(), Form->PlayList->topLevelItem(1));
-    EXPECT_EQ(S(Form->PlayList->topLevelItem(1)->text(0)), "x3.mp3");
+    ASSERT_EQ(EditorList(*Form)->selectedItems().size(), 1);
+    EXPECT_EQ(EditorList(*Form)->selectedItems().first(), EditorList(*Form)->topLevelItem(1));
+    EXPECT_EQ(S(EditorList(*Form)->topLevelItem(1)->text(0)), "x3.mp3");
 
     // Before and after need exactly one editor row; nothing happens otherwise.
-    Form->PlayList->clearSelection();
+    EditorList(*Form)->clearSelection();
     const QStringList before = EditorCaptions();
     Form->Action(QStringLiteral("TrkAddBef1"))->trigger();
     EXPECT_EQ(EditorCaptions(), before);
@@ -178,7 +180,7 @@ TEST_F(EntriesTest, FiftyDroppedFilesGetTheirLengthsInTheBackground) {
     }
     Songs(names);
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-    QTreeWidget *pl = Form->PlayList;
+    QTreeWidget *pl = EditorList(*Form);
     QSemaphore gate;
     Files.FetchGate = &gate;
     Form->Timer1->start(20); // a quicker beat than the window's own: the test need not wait long
@@ -285,12 +287,12 @@ TEST_F(EntriesTest, FixedCommandsIntoTheEditorAndTheLiveList) {
     // Editor: a dummy track after the row, "Stop" before it.
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
     AddEditorRow(QStringLiteral("a.mp3"), QStringLiteral("E:\\m\\"), QStringLiteral("#EXTINF:60,A - B"));
-    SelectOnly(Form->PlayList, {0});
+    SelectOnly(EditorList(*Form), {0});
     chooseCommand("dummytrack");
     Dialogs.InputAnswers = {QStringLiteral("Intro")};
     Form->Action(QStringLiteral("TrkAddAft1"))->trigger();
     ASSERT_EQ(EditorCaptions(), (QStringList{"a.mp3", "Intro.mp3"}));
-    QTreeWidgetItem *dummy = Form->PlayList->topLevelItem(1);
+    QTreeWidgetItem *dummy = EditorList(*Form)->topLevelItem(1);
     EXPECT_EQ(S(dummy->text(1)), "E:\\Jingles\\");
     EXPECT_EQ(S(dummy->text(2)), "#EXTINF:1200,Intro -");
     EXPECT_EQ(RowImage(dummy), ImgJingle);
@@ -298,9 +300,9 @@ TEST_F(EntriesTest, FixedCommandsIntoTheEditorAndTheLiveList) {
     chooseCommand("Stop");
     Form->Action(QStringLiteral("TrkAddBef1"))->trigger();
     ASSERT_EQ(EditorCaptions(), (QStringList{"a.mp3", "stop.command", "Intro.mp3"}));
-    EXPECT_EQ(S(Form->PlayList->topLevelItem(1)->text(2)), "#EXTINF:0,stop -");
-    EXPECT_EQ(RowImage(Form->PlayList->topLevelItem(1)), ImgCommand);
-    EXPECT_EQ(S(Form->PlayList->topLevelItem(2)->text(3)), "+ 00:01:00 - 00:21:00");
+    EXPECT_EQ(S(EditorList(*Form)->topLevelItem(1)->text(2)), "#EXTINF:0,stop -");
+    EXPECT_EQ(RowImage(EditorList(*Form)->topLevelItem(1)), ImgCommand);
+    EXPECT_EQ(S(EditorList(*Form)->topLevelItem(2)->text(3)), "+ 00:01:00 - 00:21:00");
 
     // Live: a dummy track is refused and nothing is sent; "Stop" after the row.
     Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
@@ -325,7 +327,7 @@ TEST_F(EntriesTest, FixedCommandsIntoTheEditorAndTheLiveList) {
 
 TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-    QTreeWidget *pl = Form->PlayList;
+    QTreeWidget *pl = EditorList(*Form);
     for (const char *n : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
         AddEditorRow(QLatin1String(n), QStringLiteral("E:\\m\\"), QStringLiteral("#EXTINF:100,A - B"));
     Form->CalcPlaylistTimes();
@@ -347,7 +349,7 @@ TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "a.mp3", "c.mp3", "d.mp3"}));
     EXPECT_EQ(S(pl->topLevelItem(0)->text(3)), "+ 00:00:00");
     EXPECT_EQ(S(pl->topLevelItem(3)->text(3)), "+ 00:05:00 - 00:06:40");
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
     // Below the rows: to the end.
     SelectOnly(pl, {0});
     EXPECT_TRUE(Drag(vp, QEvent::Drop, Below(pl)));
@@ -360,10 +362,10 @@ TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
     // A drag from outside the program is left to the window's own handling:
     // these handlers change nothing.
     DragFrom = nullptr;
-    PLDoc.Close();
+    EditorSaved();
     Drag(vp, QEvent::Drop, RowPoint(pl, 1));
     EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
 
     // Source rows dropped on a row land above it, in their order.
     Songs({"x1.mp3", "x2.mp3"});
@@ -446,7 +448,7 @@ TEST_F(EntriesTest, PreListeningMarksARowThatCannotPlay) {
         return works;
     };
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-    QTreeWidget *pl = Form->PlayList;
+    QTreeWidget *pl = EditorList(*Form);
     QTreeWidgetItem *song = AddEditorRow(QStringLiteral("a.mp3"), QStringLiteral("E:\\Music\\"), QString());
     SetRowImage(song, ImgSong);
     QTreeWidgetItem *cmd = AddEditorRow(QStringLiteral("stop.command"), QString(), QString());
@@ -489,7 +491,7 @@ TEST_F(EntriesTest, ADownloadThatFailsLaterMarksThePreListenedRow) {
     SetRowImage(other, ImgSong);
     QTreeWidgetItem *song = AddEditorRow(QStringLiteral("a.mp3"), QStringLiteral("E:\\Music\\"), QString());
     SetRowImage(song, ImgSong);
-    SelectOnly(Form->PlayList, {1});
+    SelectOnly(EditorList(*Form), {1});
     Form->Action(QStringLiteral("PLPlay1"))->trigger();
     EXPECT_EQ(RowImage(song), ImgSong);
     emit player.FileFailed(QStringLiteral("/Music/a.mp3"), QStringLiteral("not found"));
@@ -499,14 +501,14 @@ TEST_F(EntriesTest, ADownloadThatFailsLaterMarksThePreListenedRow) {
 
 TEST_F(EntriesTest, MenusAndHintsFollowTheSelection) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-    Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
-    PLDoc.Close();
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/Playlists/show.m3u8"));
+    EditorSaved();
     QTreeWidgetItem *song = AddEditorRow(QStringLiteral("a.mp3"), QStringLiteral("E:\\Music\\"), QString());
     SetRowImage(song, ImgSong);
     QTreeWidgetItem *cmd = AddEditorRow(QStringLiteral("stop.command"), QString(), QStringLiteral("#EXTINF:0,stop -"));
     SetRowImage(cmd, ImgCommand);
     auto enabled = [this](const char *N) { return Form->Action(QLatin1String(N))->isEnabled(); };
-    SelectOnly(Form->PlayList, {1});
+    SelectOnly(EditorList(*Form), {1});
     emit Form->PopPlay->aboutToShow();
     EXPECT_TRUE(enabled("PLEditComm1"));
     EXPECT_FALSE(enabled("PLPlay1"));
@@ -514,16 +516,16 @@ TEST_F(EntriesTest, MenusAndHintsFollowTheSelection) {
     EXPECT_TRUE(enabled("PLFTPNav1"));
     EXPECT_EQ(S(Form->Action(QStringLiteral("PLUp1"))->toolTip()),
               S(TransLang(QStringLiteral("Menu-File-PLUp-Hint-1"), {QStringLiteral("stop.command")})));
-    SelectOnly(Form->PlayList, {0});
+    SelectOnly(EditorList(*Form), {0});
     emit Form->PopPlay->aboutToShow();
     EXPECT_FALSE(enabled("PLEditComm1"));
     EXPECT_TRUE(enabled("PLPlay1"));
     EXPECT_TRUE(enabled("PLFTPJmp1"));
     // The list's hint follows the selection; with the focus it is said again.
-    Form->PlayList->setFocus();
+    EditorList(*Form)->setFocus();
     QCoreApplication::processEvents();
-    SelectOnly(Form->PlayList, {1});
-    EXPECT_EQ(S(Form->PlayList->toolTip()), S(TransLang(QStringLiteral("PCL-PL-List-Hnt-2-1"), {2, 1, "stop.command"})));
+    SelectOnly(EditorList(*Form), {1});
+    EXPECT_EQ(S(EditorList(*Form)->toolTip()), S(TransLang(QStringLiteral("PCL-PL-List-Hnt-2-1"), {2, 1, "stop.command"})));
 
     // The live list: the playing row offers neither delete nor start.
     auto *playing = new QTreeWidgetItem(Form->OnAirList, {"b.mp3", "E:\\Music\\", "B", "", "1"});

@@ -6,6 +6,7 @@
 #include "backend/bossinstances.h"
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
+#include "mainwindow/playlists/playlisteditor.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
@@ -38,7 +39,7 @@ public:
     QWidget &Window() override { return Win; }
     void SetHandler(const QString &Name, THandlerTable::THandler Fn) override { Handlers.insert(Name, Fn); }
     void BindHandler(QObject *, const QString &, const QString &) override {}
-    QTreeWidget *PlayList() const override { return &Editor; }
+    TPlaylistEditor &PlaylistEditor() const override { return *Doc; }
     QTreeWidget *OnAirList() const override { return &Live; }
     TEntriesPage LeftPage() const override { return Page; }
     bool IsFolderList(const QTreeWidget *List) const override { return List == &Songs || List == &Jingles; }
@@ -50,15 +51,7 @@ public:
     QTreeWidget *CommandList() const override { return &Commands; }
     QTreeWidget *ShownSourceList() const override { return Shown; }
     QAction *Action(const QString &) const override { return nullptr; }
-    QString EditorCaption() const override { return QString(); }
     QString OnAirCaption() const override { return QString(); }
-    bool PlaylistModified() const override { return Modified; }
-    bool PlaylistIsNew() const override { return IsNew; }
-    // One edit: a playlist never saved stays new, as the window keeps it.
-    void SetPlaylistModified() override {
-        if (!IsNew)
-            Modified = true;
-    }
     TCommandEnv CommandEnv() const override { return {}; }
     QString CurrentTitle() const override { return QString(); }
     QTreeWidgetItem *List_AddCommand(int Index, const QString &Command) override {
@@ -84,7 +77,16 @@ public:
     TEntriesPage Page = TEntriesPage::Other;
     QTreeWidget *Shown = nullptr;
     QString SongFolder = QStringLiteral("/Music"), JingleFolder;
-    bool Modified = false, IsNew = false;
+    // The editor's document over the plain list.
+    struct TDocHost : IPlaylistEditorHost {
+        void ShowTarget(const QString &, const QString &) override {}
+        QString OnAirCaption() const override { return QString(); }
+        QString FileTabDir() const override { return QString(); }
+        bool PresetLoaded() const override { return false; }
+        void SetPresetModified() override {}
+        void RowsChanged() override {}
+    } DocHost;
+    std::unique_ptr<TPlaylistEditor> Doc = std::make_unique<TPlaylistEditor>(DocHost, &Editor, nullptr);
     QHash<QString, THandlerTable::THandler> Handlers;
     QStringList AddedCommands;
     QList<bool> Refreshes;
@@ -208,15 +210,13 @@ TEST_F(EntriesHostTest, EditorRowsForTheSelectedRowsOfEachSourceList) {
     ASSERT_EQ(Captions(Host.Editor), (QStringList{"a.mp3", "b.mp3", "x1.mp3", "x3.mp3"}));
     EXPECT_EQ(S(Host.Editor.topLevelItem(2)->text(1)), "E:\\Music\\");
     EXPECT_EQ(RowImage(Host.Editor.topLevelItem(3)), ImgJingle);
-    EXPECT_TRUE(Host.Modified);
+    EXPECT_TRUE(Host.Doc->Document().Changed());
     EXPECT_EQ(Host.Hints, 1);
     ASSERT_TRUE(WaitFor([this] { return Entries->PendingInfo() == 0; }));
     // The start times follow the lengths above each row.
     EXPECT_EQ(S(Host.Editor.topLevelItem(2)->text(3).section(QLatin1Char(' '), 0, 1)), "+ 00:02:00");
 
     // A command goes before the one selected row, made by the window, and is selected.
-    Host.Modified = false;
-    Host.IsNew = true; // a playlist never saved stays new, not changed
     Host.Shown = &Host.Commands;
     Select(Host.Commands, {0});
     Select(Host.Editor, {1});
@@ -225,7 +225,7 @@ TEST_F(EntriesHostTest, EditorRowsForTheSelectedRowsOfEachSourceList) {
     EXPECT_EQ(Captions(Host.Editor), (QStringList{"a.mp3", "stop.command", "b.mp3", "x1.mp3", "x3.mp3"}));
     ASSERT_EQ(Host.Editor.selectedItems().size(), 1);
     EXPECT_EQ(S(Host.Editor.selectedItems().first()->text(0)), "stop.command");
-    EXPECT_FALSE(Host.Modified);
+    EXPECT_TRUE(Host.Doc->Document().Changed());
     EXPECT_EQ(Host.Hints, 2);
     EXPECT_TRUE(Host.Refreshes.isEmpty()); // the live list is not read
 }

@@ -3,6 +3,8 @@
 // one row dragged down, the start times, then a file into the live list of
 // the playout simulator. What the voice says is checked where it matters.
 #include "../filepanels/panelfixture.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainstate.h"
@@ -82,7 +84,7 @@ TEST_F(EntriesPresenterPath, AddCommandDragAndLiveInsert) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/Playlists/show.m3u8"), -1, Done); }));
     Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/Music"));
-    QTreeWidget *pl = Form->PlayList, *songs = Form->ListSong, *boss = Form->ListBoss;
+    QTreeWidget *pl = EditorList(*Form), *songs = Form->ListSong, *boss = Form->ListBoss;
 
     // The editor's first row, by keys: its description is said.
     ClickTab(Form->PageCtrlLeft, Form->TabPlay);
@@ -104,7 +106,7 @@ TEST_F(EntriesPresenterPath, AddCommandDragAndLiveInsert) {
     ASSERT_EQ(pl->selectedItems().size(), 1);
     EXPECT_EQ(pl->selectedItems().first()->text(0), QStringLiteral("Jingle.mp3"));
     EXPECT_EQ(pl->topLevelItem(1)->text(1), QStringLiteral("E:\\Music\\"));
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
 
     // A cast-title command before it, from the command list.
     ClickTab(Form->PageCtrlSrc, Form->TabBoss);
@@ -168,11 +170,10 @@ TEST_F(EntriesPresenterPath, RowsFromListsThatTakeNoPartAreRefused) {
     Form->show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/Playlists/show.m3u8"), -1, Done); }));
-    PLDoc.Close();
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/Playlists"));
     ClickTab(Form->PageCtrlLeft, Form->TabFTP);
     ASSERT_TRUE(WaitListings());
-    QTreeWidget *ftp = Form->ListFTP, *pl = Form->PlayList, *live = Form->OnAirList;
+    QTreeWidget *ftp = Form->ListFTP, *pl = EditorList(*Form), *live = Form->OnAirList;
     const int other = RowOf(ftp, QStringLiteral("other.m3u8"));
     ASSERT_GE(other, 0);
     new QTreeWidgetItem(live, {QStringLiteral("Live row"), QStringLiteral("E:\\Music\\"), QString(), QString(),
@@ -190,6 +191,6 @@ TEST_F(EntriesPresenterPath, RowsFromListsThatTakeNoPartAreRefused) {
         EXPECT_FALSE(moved) << c.What;
         EXPECT_FALSE(dropped) << c.What;
         EXPECT_EQ(Captions(pl), rows) << c.What;
-        EXPECT_FALSE(PLDoc.Changed()) << c.What;
+        EXPECT_FALSE(Form->PlaylistEditor().Document().Changed()) << c.What;
     }
 }

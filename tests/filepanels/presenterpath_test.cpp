@@ -3,6 +3,7 @@
 // to the server, sent to the on-air list, and back up to the top folder;
 // what the voice says is checked where it matters.
 #include "panelfixture.h"
+#include "support/editorlist.h"
 
 #include "core/entrykinds.h"
 #include "files/listrows.h"
@@ -67,27 +68,27 @@ protected:
         ASSERT_TRUE(OpenMenu());
         EXPECT_FALSE(Form->Action(QStringLiteral("FTPOpnFldr1"))->isEnabled()); // set up for a playlist row
         ASSERT_TRUE(ChooseInMenu(QStringLiteral("PLOpen1")));
-        const QString listPath = ServerPath(QStringLiteral("/Playlists/show.m3u8"));
-        SpokenContains(QStringLiteral("Playlist ") + listPath + QStringLiteral(" geöffnet"));
+        // Said by the file's name, not its path.
+        SpokenContains(QStringLiteral("Playlist show.m3u8 geöffnet"));
         ASSERT_EQ(Form->PageCtrlLeft->currentWidget(), Form->TabPlay);
-        ASSERT_EQ(Captions(Form->PlayList), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
+        ASSERT_EQ(Captions(EditorList(*Form)), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
 
         // The first entry one down, through the editor's menu.
-        Form->PlayList->setFocus();
-        Key(Form->PlayList, Qt::Key_End);
-        Key(Form->PlayList, Qt::Key_Home);
-        ASSERT_EQ(Form->PlayList->selectedItems().size(), 1);
-        Key(Form->PlayList, Qt::Key_Return);
+        EditorList(*Form)->setFocus();
+        Key(EditorList(*Form), Qt::Key_End);
+        Key(EditorList(*Form), Qt::Key_Home);
+        ASSERT_EQ(EditorList(*Form)->selectedItems().size(), 1);
+        Key(EditorList(*Form), Qt::Key_Return);
         SpokenContains(QStringLiteral("Menü für a.mp3"));
         ASSERT_TRUE(ChooseInMenu(QStringLiteral("PLDown1")));
         SpokenContains(QStringLiteral("Eintrag von 1 nach 2 verschoben"));
-        ASSERT_EQ(Captions(Form->PlayList), (QStringList{"b.mp3", "a.mp3", "c.mp3"}));
+        ASSERT_EQ(Captions(EditorList(*Form)), (QStringList{"b.mp3", "a.mp3", "c.mp3"}));
 
         // Saved: the file on the server changes.
-        Key(Form->PlayList, Qt::Key_Return);
+        Key(EditorList(*Form), Qt::Key_Return);
         ASSERT_TRUE(ChooseInMenu(QStringLiteral("PLSpeich1")));
         ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
-        SpokenContains(listPath);
+        SpokenContains(QStringLiteral("Playlist show.m3u8 gespeichert"));
         const QString saved = QString::fromUtf8(FileData(QStringLiteral("/Playlists/show.m3u8")));
         EXPECT_LT(saved.indexOf(QStringLiteral("b.mp3")), saved.indexOf(QStringLiteral("a.mp3"))) << saved.toStdString();
         EXPECT_LT(saved.indexOf(QStringLiteral("a.mp3")), saved.indexOf(QStringLiteral("c.mp3")));

@@ -7,6 +7,7 @@
 // the presenter said yes to it for that write; the document is saved only
 // while the server holds exactly its content; so a close never drops an
 // edit without the question.
+#include "files/serverwrite.h"
 #include "files/fetchedorigin.h"
 #include "files/serverdocument.h"
 #include "support/memfileserver.h"
@@ -15,6 +16,13 @@
 #include <QTemporaryDir>
 #include <rapidcheck/gtest.h>
 #include <rapidcheck/state.h>
+
+// The presenter's yes to replacing Path, asked as a write to Path asks it.
+[[maybe_unused]] static std::optional<TReplaceConsent> ConsentFor(const QString &Path) {
+    TServerWrite w;
+    w.To = Path;
+    return w.AskReplace();
+}
 
 namespace {
 const QStringList Names = {QStringLiteral("/lists/a.m3u8"), QStringLiteral("/lists/b.m3u8"),
@@ -87,7 +95,7 @@ struct TEditor {
         P.Result = ServerWrite(s, P.Save.Write);
         if (P.Result.Outcome == TWriteOutcome::Exists && !P.Result.Folder && !P.Save.Write.HasConsent()) {
             Dialogs.Answers = {Yes ? mrYes : mrNo};
-            if (std::optional<TReplaceConsent> c = AskReplace(P.Save.Write.To)) {
+            if (std::optional<TReplaceConsent> c = ConsentFor(P.Save.Write.To)) {
                 P.Yes = P.Save.Write.To;
                 P.Save = TServerDocument::WithConsent(P.Save, std::move(*c));
                 P.Result = ServerWrite(s, P.Save.Write);
@@ -165,7 +173,7 @@ struct Save : TCmd {
                 E.Begin(target);
             } else {
                 E.Dialogs.Answers = {PickerYes ? mrYes : mrNo};
-                if (std::optional<TReplaceConsent> c = AskReplace(target))
+                if (std::optional<TReplaceConsent> c = ConsentFor(target))
                     E.Begin(target, std::move(c), target);
             }
         }
@@ -307,7 +315,7 @@ TEST(EditDocument, AFileOpenedWhileASaveToItIsOnItsWayIsNotSaved) {
         e.Doc.New();
         e.Content = "mine\r\n";
         e.Dialogs.Answers = {mrYes};
-        std::optional<TReplaceConsent> yes = AskReplace(Names.at(1));
+        std::optional<TReplaceConsent> yes = ConsentFor(Names.at(1));
         ASSERT_TRUE(yes.has_value());
         e.Begin(Names.at(1), std::move(yes), Names.at(1));
         TMemFileSession s(e.Server);

@@ -24,6 +24,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The presenter's yes to replacing Path, asked as a write to Path asks it.
+[[maybe_unused]] static std::optional<TReplaceConsent> ConsentFor(const QString &Path) {
+    TServerWrite w;
+    w.To = Path;
+    return w.AskReplace();
+}
+
 namespace {
 
 struct TWriteMode {
@@ -121,7 +128,7 @@ std::optional<TReplaceConsent> YesTo(const QString &To, bool Replace) {
         return std::nullopt;
     TScriptedDialogs dialogs;
     dialogs.Answers = {mrYes};
-    return AskReplace(To);
+    return ConsentFor(To);
 }
 
 TWriteOutcome ByWorker(const TWriteEnv &E, TWriteKind Kind, const QString &From, const QString &To, bool Replace) {

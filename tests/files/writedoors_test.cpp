@@ -12,6 +12,13 @@
 #include <gtest/gtest.h>
 #include <type_traits>
 
+// The presenter's yes to replacing Path, asked as a write to Path asks it.
+[[maybe_unused]] static std::optional<TReplaceConsent> ConsentFor(const QString &Path) {
+    TServerWrite w;
+    w.To = Path;
+    return w.AskReplace();
+}
+
 namespace {
 template <class W> concept OriginSettable = requires(W &Write, const TServerOrigin &O) { Write.Origin = O; };
 template <class O> concept OriginFromFields = std::is_constructible_v<O, QString, qint64, QDateTime> ||
@@ -30,6 +37,17 @@ template <class W> concept ConsentSetByHand = requires(W &Write) { Write.Consent
 } // namespace
 static_assert(!ConsentCopiedIn<TServerWrite> && !ConsentSetByHand<TServerWrite>,
               "a write takes its yes by moving it in, through its one door");
+// A yes is made only by the question a write asks for its own target (or the
+// server picker for the name chosen): no free question gives one for any
+// path, and no yes is made from a path.
+namespace consentdoors {
+struct TNoFreeQuestion {};
+[[maybe_unused]] inline constexpr TNoFreeQuestion AskReplace{};
+} // namespace consentdoors
+using namespace consentdoors;
+static_assert(std::is_same_v<std::remove_cvref_t<decltype(AskReplace)>, consentdoors::TNoFreeQuestion>,
+              "a yes is asked by the write for its own target");
+static_assert(!std::is_constructible_v<TReplaceConsent, QString>, "a yes is not made of a path a caller chose");
 
 namespace {
 struct TOriginCase {
@@ -82,7 +100,7 @@ TEST(WriteDoors, AFileIsReplacedOnlyAsItsWriterFetchedItOrOnThePresentersYes) {
         if (c.Consent) {
             TScriptedDialogs dialogs;
             dialogs.Answers = {mrYes};
-            std::optional<TReplaceConsent> yes = AskReplace(target);
+            std::optional<TReplaceConsent> yes = ConsentFor(target);
             ASSERT_TRUE(yes);
             w.TakeConsent(std::move(*yes));
         }
@@ -119,7 +137,7 @@ TEST(WriteDoors, AYesIsUsedUpByTheWriteItWentInto) {
         const TServerWrite before = w; // taken before the yes: it never has one
         TScriptedDialogs dialogs;
         dialogs.Answers = {mrYes};
-        std::optional<TReplaceConsent> yes = AskReplace(target);
+        std::optional<TReplaceConsent> yes = ConsentFor(target);
         ASSERT_TRUE(yes);
         w.TakeConsent(std::move(*yes));
         const TServerWrite copy = w;

@@ -37,6 +37,13 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+// The presenter's yes to replacing Path, asked as a write to Path asks it.
+[[maybe_unused]] static std::optional<TReplaceConsent> ConsentFor(const QString &Path) {
+    TServerWrite w;
+    w.To = Path;
+    return w.AskReplace();
+}
+
 // A trim's writes say how a broken replace reconnects: there is no call without it.
 template <class TSession>
 concept TrimsWithoutReopen = requires(TSession &S, const QString &P, const TServerOrigin &O) { TrimUpload(S, P, P, O); };
@@ -137,7 +144,7 @@ struct TBreakEnv {
 std::optional<TReplaceConsent> YesTo(const QString &To) {
     TScriptedDialogs dialogs;
     dialogs.Answers = {mrYes};
-    return AskReplace(To);
+    return ConsentFor(To);
 }
 
 // The text editor, driven each time it shows: the first time its text

@@ -6,6 +6,7 @@
 // text it was asked to say, also one that a later announcement cut off
 // before the engine got to it).
 #include "core/texts/status.h"
+#include "support/editorlist.h"
 #include "core/texts/texts.h"
 #include "mainwindow/help/helpform.h"
 #include "mainwindow/help/rules/helpindex.h"
@@ -138,10 +139,10 @@ TEST_F(HelpPathTest, F1OpensTheChapterOfTheTabAndKeysReadTheContents) {
 
     // Ctrl+F1 does nothing; F1 on the playlist tab opens the playlist chapter.
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-    Form->PlayList->setFocus();
-    QTest::keyClick(Form->PlayList, Qt::Key_F1, Qt::ControlModifier);
+    EditorList(*Form)->setFocus();
+    QTest::keyClick(EditorList(*Form), Qt::Key_F1, Qt::ControlModifier);
     EXPECT_EQ(HelpForm(), nullptr);
-    QTest::keyClick(Form->PlayList, Qt::Key_F1);
+    QTest::keyClick(EditorList(*Form), Qt::Key_F1);
     THelpForm *help = HelpForm();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
@@ -183,7 +184,7 @@ TEST_F(HelpPathTest, F1OpensTheChapterOfTheTabAndKeysReadTheContents) {
     QTest::keyClick(help->FTreeView, Qt::Key_Escape);
     EXPECT_FALSE(help->isVisible());
     QApplication::setActiveWindow(Form.get());
-    QTest::keyClick(Form->PlayList, Qt::Key_F1);
+    QTest::keyClick(EditorList(*Form), Qt::Key_F1);
     EXPECT_EQ(HelpForm(), help);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->FTreeView->currentItem()->text(0), QStringLiteral("Playlist-Editor"));
@@ -201,7 +202,7 @@ TEST_F(HelpPathTest, HelpContextFollowsTheWindowState) {
     Form->PnlTags->show();
     EXPECT_EQ(Form->HelpContextChapter(), QStringLiteral("cue_editor"));
     // While the tags panel is shown F1 belongs to the cue editor.
-    QTest::keyClick(Form->PlayList, Qt::Key_F1);
+    QTest::keyClick(EditorList(*Form), Qt::Key_F1);
     EXPECT_EQ(HelpForm(), nullptr);
     Form->PnlTags->hide();
     Form->PnlSearch->hide();
@@ -235,7 +236,7 @@ TEST_F(HelpPathTest, VersionHistoryFromF12AndTheMenuSpeaksParagraphs) {
         poll->start(10);
     };
     driveHistory();
-    QTest::keyClick(Form->PlayList, Qt::Key_F12);
+    QTest::keyClick(EditorList(*Form), Qt::Key_F12);
     // F12 is queued: the window opens once the key has been handled.
     EXPECT_TRUE(Said(Tr(QStringLiteral("VerInfo-Caption"))));
     EXPECT_TRUE(Said(Tr(QStringLiteral("VerInfo-Close-Msg"))));

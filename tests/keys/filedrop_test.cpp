@@ -3,6 +3,8 @@
 // on the on-air page (the playout simulator) and in the playlist editor,
 // inserted where they were dropped, in their order; what the voice says.
 #include "keysfixture.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 
 #include "audio/audiofixtures.h"
 
@@ -96,7 +98,7 @@ protected:
     }
     void EditorRows(const QStringList &Captions) {
         for (const QString &c : Captions) {
-            auto *it = new QTreeWidgetItem(Form->PlayList, {c, QStringLiteral("E:\\Music\\"), QString()});
+            auto *it = new QTreeWidgetItem(EditorList(*Form), {c, QStringLiteral("E:\\Music\\"), QString()});
             SetRowImage(it, ImgSong);
         }
     }
@@ -109,55 +111,56 @@ protected:
 
 TEST_F(FileDropTest, ThreeFilesDroppedOnAnEditorRowLandThereInTheirOrder) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-    Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/Playlists/show.m3u8"));
     EditorRows({"x.mp3", "y.mp3"});
     QCoreApplication::processEvents();
-    ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 1), Three));
+    ASSERT_TRUE(Drop(EditorList(*Form)->viewport(), RowPoint(EditorList(*Form), 1), Three));
     // Uploaded in the background (said); the rows come with the answer.
     SaidAll({TrCount(3, QStringLiteral("FTP-Drop-Wait-Msg"), {3}),
              TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                     {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")})});
-    ASSERT_EQ(Form->PlayList->topLevelItemCount(), 5);
-    EXPECT_EQ(Captions(Form->PlayList),
+                     {3, QStringLiteral("drop-three.mp3"), QStringLiteral("show.m3u8")})});
+    ASSERT_EQ(EditorList(*Form)->topLevelItemCount(), 5);
+    EXPECT_EQ(Captions(EditorList(*Form)),
               (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
-    EXPECT_EQ(Form->PlayList->topLevelItem(1)->text(1), QStringLiteral("E:\\upload\\"));
-    EXPECT_EQ(RowImage(Form->PlayList->topLevelItem(1)), ImgSong);
+    EXPECT_EQ(EditorList(*Form)->topLevelItem(1)->text(1), QStringLiteral("E:\\upload\\"));
+    EXPECT_EQ(RowImage(EditorList(*Form)->topLevelItem(1)), ImgSong);
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
-    EXPECT_TRUE(PLDoc.Changed());
-    // A text file is no playlist entry: nothing is uploaded or inserted; said.
-    PLDoc.Close();
-    ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 0), {Local.at(3)}));
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
+    // A text file is no playlist entry: nothing is uploaded or inserted (no
+    // edit counted); said.
+    const quint64 edits = Form->PlaylistEditor().Document().Edits().Now().Edit;
+    ASSERT_TRUE(Drop(EditorList(*Form)->viewport(), RowPoint(EditorList(*Form), 0), {Local.at(3)}));
     SpokenContains(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {QStringLiteral("notes.txt")}));
-    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
+    EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 5);
     EXPECT_TRUE(FileData(QStringLiteral("/upload/notes.txt")).isEmpty());
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_EQ(Form->PlaylistEditor().Document().Edits().Now().Edit, edits);
 }
 
 TEST_F(FileDropTest, PastedFilesGoBeforeTheSelectedRowOrAtTheEnd) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-    Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/Playlists/show.m3u8"));
     EditorRows({"x.mp3", "y.mp3"});
-    Form->PlayList->topLevelItem(0)->setSelected(true);
+    EditorList(*Form)->topLevelItem(0)->setSelected(true);
     QApplication::clipboard()->setMimeData(Mime(Three));
-    FocusOn(Form->PlayList);
-    Press(Form->PlayList, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(WaitFor([this] { return Form->PlayList->topLevelItemCount() == 5; }));
-    EXPECT_EQ(Captions(Form->PlayList),
+    FocusOn(EditorList(*Form));
+    Press(EditorList(*Form), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([this] { return EditorList(*Form)->topLevelItemCount() == 5; }));
+    EXPECT_EQ(Captions(EditorList(*Form)),
               (QStringList{"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "x.mp3", "y.mp3"}));
     SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                           {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
+                           {3, QStringLiteral("drop-three.mp3"), QStringLiteral("show.m3u8")}));
     // No row selected: appended. The file uploaded before keeps its name:
     // the new upload takes the next number and that is what is inserted.
-    Form->PlayList->clearSelection();
+    EditorList(*Form)->clearSelection();
     QApplication::clipboard()->setMimeData(Mime({Local.at(0)}));
-    Press(Form->PlayList, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(WaitFor([this] { return Form->PlayList->topLevelItemCount() == 6; }));
-    EXPECT_EQ(Captions(Form->PlayList).last(), QStringLiteral("drop-one-2.mp3"));
-    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 6);
+    Press(EditorList(*Form), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([this] { return EditorList(*Form)->topLevelItemCount() == 6; }));
+    EXPECT_EQ(Captions(EditorList(*Form)).last(), QStringLiteral("drop-one-2.mp3"));
+    EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 6);
     // A clipboard without files does nothing.
     QApplication::clipboard()->setText(QStringLiteral("just text"));
-    Press(Form->PlayList, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 6);
+    Press(EditorList(*Form), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 6);
     EXPECT_FALSE(Form->FileFromClipbrd(Form.get()));
 }
 
@@ -221,9 +224,8 @@ protected:
         s.Port = Relay->Port;
         MainFileServer().Configure(s);
         Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-        Form->PnlPlay->SetCaption(ServerPath(QStringLiteral("/Playlists/show.m3u8")));
+        Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), ServerPath(QStringLiteral("/Playlists/show.m3u8")));
         EditorRows({"x.mp3", "y.mp3"});
-        PLDoc.Close();
         QCoreApplication::processEvents();
         return true;
     }
@@ -231,7 +233,7 @@ protected:
     void DropOnTheEditor(const QStringList &Files) {
         QElapsedTimer t;
         t.start();
-        ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 1), Files));
+        ASSERT_TRUE(Drop(EditorList(*Form)->viewport(), RowPoint(EditorList(*Form), 1), Files));
         EXPECT_LT(t.elapsed(), 1500);
     }
     static QString Waiting(int N) { return TrCount(N, QStringLiteral("FTP-Drop-Wait-Msg"), {N}); }
@@ -250,13 +252,14 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
 
     DropOnTheEditor(Three);
     SaidAll({Waiting(3), TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                                 {3, QStringLiteral("drop-three.mp3"), ServerPath(QStringLiteral("/Playlists/show.m3u8"))})});
-    EXPECT_EQ(Captions(Form->PlayList),
+                                 {3, QStringLiteral("drop-three.mp3"), QStringLiteral("show.m3u8")})});
+    EXPECT_EQ(Captions(EditorList(*Form)),
               (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
 
-    PLDoc.Close();
+    // From here on nothing is put in: no edit is counted.
+    const quint64 edits = Form->PlaylistEditor().Document().Edits().Now().Edit;
     QFile::setPermissions(LocalOf(ServerPath(QStringLiteral("/upload"))),
                           QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                               QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
@@ -264,8 +267,8 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
     // The server's words follow.
     SaidAll({Waiting(1), TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
                                    {QStringLiteral("drop-one.mp3"), TransLang(QStringLiteral("FS-Write-Why-Msg"), {QString()})})});
-    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 5);
+    EXPECT_EQ(Form->PlaylistEditor().Document().Edits().Now().Edit, edits);
     OpenToRigServers(LocalOf(ServerPath(QStringLiteral("/upload"))));
 
     Relay->Hold();
@@ -275,8 +278,8 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
     Relay.reset(); // the connection closes without an answer
     SaidAll({TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
                        {QStringLiteral("drop-two.mp3"), Tr(QStringLiteral("FTP-NoAnswer-Msg"))})});
-    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 5);
+    EXPECT_EQ(Form->PlaylistEditor().Document().Edits().Now().Edit, edits);
     EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
 }
 
@@ -289,11 +292,11 @@ TEST_F(FtpDropTest, APlaylistSwitchedMeanwhileGetsNoRows) {
     SaidAll({Waiting(1)});
     ASSERT_TRUE(WaitFor([this] { return Relay->ClientAtGate(); }));
     Form->Action(QStringLiteral("PLNeu1"))->trigger(); // a new playlist, its name not given
-    ASSERT_EQ(Form->PlayList->topLevelItemCount(), 0);
+    ASSERT_EQ(EditorList(*Form)->topLevelItemCount(), 0);
     Relay->Open();
     SaidAll({TransLang(QStringLiteral("Kvx-Drop-Gone-Msg"), {QStringLiteral("drop-one.mp3")})});
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-one.mp3")), QByteArray("audio of drop-one.mp3"));
-    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
+    EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 0);
 }
 
 // The editor's rows change while the files go up: they go in before the row
@@ -307,21 +310,21 @@ TEST_F(FtpDropTest, TheEditorRowDroppedOnIsFoundAgainOrTheFilesStayOut) {
     Relay->Hold();
     DropOnTheEditor({Local.at(0)});
     ASSERT_TRUE(WaitFor([&] { return Relay->Connections.load() > before; }));
-    delete Form->PlayList->takeTopLevelItem(0);
+    delete EditorList(*Form)->takeTopLevelItem(0);
     Relay->Release();
     SaidAll({TrCount(1, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                     {1, QStringLiteral("drop-one.mp3"), ServerPath(QStringLiteral("/Playlists/show.m3u8"))})});
-    EXPECT_EQ(Captions(Form->PlayList), (QStringList{"drop-one.mp3", "y.mp3"}));
+                     {1, QStringLiteral("drop-one.mp3"), QStringLiteral("show.m3u8")})});
+    EXPECT_EQ(Captions(EditorList(*Form)), (QStringList{"drop-one.mp3", "y.mp3"}));
 
     // Held while the row dropped on is deleted.
     before = Relay->Connections.load();
     Relay->Hold();
-    ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 1), {Local.at(1)}));
+    ASSERT_TRUE(Drop(EditorList(*Form)->viewport(), RowPoint(EditorList(*Form), 1), {Local.at(1)}));
     ASSERT_TRUE(WaitFor([&] { return Relay->Connections.load() > before; }));
-    delete Form->PlayList->takeTopLevelItem(1);
+    delete EditorList(*Form)->takeTopLevelItem(1);
     Relay->Release();
     SaidAll({TransLang(QStringLiteral("Kvx-Drop-RowGone-Msg"), {QStringLiteral("drop-two.mp3")})});
-    EXPECT_EQ(Captions(Form->PlayList), QStringList{"drop-one.mp3"});
+    EXPECT_EQ(Captions(EditorList(*Form)), QStringList{"drop-one.mp3"});
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
 }
 
@@ -330,8 +333,8 @@ TEST_F(FileDropTest, OnlyTheThreePagesWithAnUploadFolderTakeFiles) {
     EXPECT_FALSE(Drop(Form.get(), QPoint(20, 20), Three));
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
     UsrUploadDir.clear();
-    EXPECT_FALSE(Drop(Form->PlayList->viewport(), QPoint(5, 5), Three));
-    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
+    EXPECT_FALSE(Drop(EditorList(*Form)->viewport(), QPoint(5, 5), Three));
+    EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 0);
     EXPECT_TRUE(QDir(LocalOf(QStringLiteral("/upload"))).entryList(QDir::Files).isEmpty());
 }
 
@@ -461,23 +464,23 @@ TEST_F(FileDropTest, AnHourLongFileIsReadOffTheWindowsThread) {
     const QString hour = Dir.File(QStringLiteral("outside/Hour.mp3"));
     ASSERT_TRUE(MakeUncountedMp3(hour));
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-    Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/Playlists/show.m3u8"));
     EditorRows({"x.mp3"});
     QCoreApplication::processEvents();
     TGuardProbe guard;
     THeartbeat beat;
     QElapsedTimer dropping;
     dropping.start();
-    ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 0), {hour}));
+    ASSERT_TRUE(Drop(EditorList(*Form)->viewport(), RowPoint(EditorList(*Form), 0), {hour}));
     const qint64 dropMs = dropping.elapsed();
-    ASSERT_TRUE(WaitFor([this] { return Form->PlayList->topLevelItemCount() == 2; }, 60000));
+    ASSERT_TRUE(WaitFor([this] { return EditorList(*Form)->topLevelItemCount() == 2; }, 60000));
     const qint64 stalled = beat.Longest();
     EXPECT_LT(std::max(dropMs, stalled), 100);
     EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
-    const QString line = Form->PlayList->topLevelItem(0)->text(2);
+    const QString line = EditorList(*Form)->topLevelItem(0)->text(2);
     EXPECT_NEAR(ExtInfSeconds(line), 3600, 30) << line.toStdString();
     SpokenContains(TrCount(1, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                           {1, QStringLiteral("Hour.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
+                           {1, QStringLiteral("Hour.mp3"), QStringLiteral("show.m3u8")}));
 }
 
 // The same file dropped on an on-air row: read off the window's thread as

@@ -119,7 +119,9 @@ protected:
             Ctrl->addTab(tab, Name);
             return tab;
         };
-        w.TabPlay = page(w.PageCtrlLeft, QStringLiteral("PlayList"), w.PlayList);
+        QTreeWidget *editor = nullptr;
+        w.TabPlay = page(w.PageCtrlLeft, QStringLiteral("PlayList"), editor);
+        w.PlayList = editor;
         w.TabFTP = page(w.PageCtrlLeft, QStringLiteral("ListFTP"), w.ListFTP);
         w.TabPreset = page(w.PageCtrlLeft, QStringLiteral("PreTree"), w.PreTree);
         w.TabOnAirPL = page(w.PageCtrlLeft, QStringLiteral("OnAirList"), w.OnAirList);

@@ -164,8 +164,8 @@ TEST(KeyTable, ShortCutStage) {
              s.PresetModified = true;
          },
          Qt::Key_S, Ct, Stage::ShortCut, TKeyAct::PresetSaveAsk},
-        {"Ctrl+S with nothing changed passes on", [](TKeyState &s) { s.Page = TKeyPage::Play; }, Qt::Key_S, Ct,
-         Stage::ShortCut, TKeyAct::PassOn},
+        {"Ctrl+S with nothing changed says so", [](TKeyState &s) { s.Page = TKeyPage::Play; }, Qt::Key_S, Ct,
+         Stage::ShortCut, TKeyAct::PlaylistSaveNone},
         {"Ctrl+A in a multi-selection list",
          [](TKeyState &s) {
              s.Focus = TKeyFocus::ListFTP;

@@ -4,6 +4,8 @@
 // type check that an edit field keeps them.
 #include "keysfixture.h"
 #include "core/db/dbconnection.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
@@ -73,10 +75,10 @@ protected:
         Recording = false;
         SearchRunning = false;
         CurCue = -1;
-        PLDoc.Close();
+        Form->PlaylistEditor().Empty();
         UsrUploadDir.clear();
         Form->Action(QStringLiteral("TagsUndo1"))->setEnabled(false);
-        Form->PlayList->clear();
+        EditorList(*Form)->clear();
         Form->ListFTP->clear();
         Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
         if (THelpForm *h = HelpForm()) {
@@ -99,7 +101,7 @@ protected:
             Reset();
             if (c.Set)
                 c.Set();
-            QWidget *focus = c.Focus ? c.Focus() : Form->PlayList;
+            QWidget *focus = c.Focus ? c.Focus() : EditorList(*Form);
             FocusOn(focus);
             ASSERT_TRUE(Form->focusWidget() == focus || focus->isAncestorOf(Form->focusWidget())) << c.Name;
             Press(focus, c.Key, c.Mods);
@@ -165,12 +167,12 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
         {"Space stops the recording", [] { Recording = true; }, nullptr, Qt::Key_Space, none,
          {"bRecordClick<-bRecord"}, nullptr},
         {"Delete in the editor deletes its rows",
-         [this] { Row(Form->PlayList, QStringLiteral("a.mp3"), ImgSong)->setSelected(true); }, nullptr,
+         [this] { Row(EditorList(*Form), QStringLiteral("a.mp3"), ImgSong)->setSelected(true); }, nullptr,
          Qt::Key_Delete, none, {"PLDel1Execute<-PLDel1"}, nullptr},
-        {"Delete with nothing selected passes on", [this] { Row(Form->PlayList, QStringLiteral("a.mp3"), ImgSong); },
+        {"Delete with nothing selected passes on", [this] { Row(EditorList(*Form), QStringLiteral("a.mp3"), ImgSong); },
          nullptr, Qt::Key_Delete, none, {}, nullptr},
         {"Ctrl+P opens the selected song as a double click does",
-         [this] { Row(Form->PlayList, QStringLiteral("a.mp3"), ImgSong)->setSelected(true); }, nullptr, Qt::Key_P,
+         [this] { Row(EditorList(*Form), QStringLiteral("a.mp3"), ImgSong)->setSelected(true); }, nullptr, Qt::Key_P,
          Qt::ControlModifier, {"PlayListDblClick<-PlayList"}, nullptr},
         {"Esc stops the file search", [] { SearchRunning = true; }, nullptr, Qt::Key_Escape, none, {},
          [] { EXPECT_FALSE(SearchRunning); }},
@@ -215,7 +217,7 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
              EXPECT_TRUE(Captions(Form->ListFTP).contains(QStringLiteral("fresh.mp3")));
          }},
         {"Shift+F12 with the playout page hidden passes on", [this] { Form->SetTabBossVisible(false); }, nullptr,
-         Qt::Key_F12, Qt::ShiftModifier, {}, [this] { EXPECT_EQ(Form->focusWidget(), Form->PlayList); }},
+         Qt::Key_F12, Qt::ShiftModifier, {}, [this] { EXPECT_EQ(Form->focusWidget(), EditorList(*Form)); }},
         {"Shift+F12 with the playout page focuses its list", [this] { Form->SetTabBossVisible(true); }, nullptr,
          Qt::Key_F12, Qt::ShiftModifier, {},
          [this] {
@@ -226,20 +228,20 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
          [this] { return Form->PreTree; }, Qt::Key_F1, Qt::ShiftModifier, {},
          [this] {
              EXPECT_EQ(Form->PageCtrlLeft->currentWidget(), Form->TabPlay);
-             EXPECT_EQ(Form->focusWidget(), Form->PlayList);
+             EXPECT_EQ(Form->focusWidget(), EditorList(*Form));
          }},
         {"Ctrl+S asks before saving the playlist",
          [this] {
-             MarkPlaylistEdited();
-             Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
+             EditorTouched(*Form);
+             Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/Playlists/show.m3u8"));
              Dialogs.Answers = {mrNo};
          },
          nullptr, Qt::Key_S, Qt::ControlModifier, {},
          [this] {
              ASSERT_EQ(Dialogs.Questions.size(), 1);
              EXPECT_EQ(Dialogs.Questions.first().Text,
-                       TransLang(QStringLiteral("PL-Save-Qry-Qry"), {QStringLiteral("/Playlists/show.m3u8")}));
-             SpokenContains(TransLang(QStringLiteral("PL-Save-Qry-Msg"), {QStringLiteral("/Playlists/show.m3u8")}));
+                       TransLang(QStringLiteral("PL-Save-Qry-Qry"), {QStringLiteral("show.m3u8")}));
+             SpokenContains(TransLang(QStringLiteral("PL-Save-Qry-Msg"), {QStringLiteral("show.m3u8")}));
          }},
     });
 }
@@ -297,13 +299,13 @@ TEST_F(WindowKeysTest, KeysThatTypeStayInTheEditField) {
          }},
         {"Delete in the search field deletes a character, not the editor's rows",
          [this] {
-             Row(Form->PlayList, QStringLiteral("a.mp3"), ImgSong)->setSelected(true);
+             Row(EditorList(*Form), QStringLiteral("a.mp3"), ImgSong)->setSelected(true);
              SearchText(QStringLiteral("abc"), 0);
          },
          [this] { return Form->EdSongSearch; }, Qt::Key_Delete, none, {},
          [this] {
              EXPECT_EQ(Form->EdSongSearch->text(), QStringLiteral("bc"));
-             EXPECT_EQ(Form->PlayList->topLevelItemCount(), 1);
+             EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 1);
          }},
         {"Ctrl+V in the search field pastes the text, no file",
          [this, song] {
@@ -317,7 +319,7 @@ TEST_F(WindowKeysTest, KeysThatTypeStayInTheEditField) {
          [this] { return Form->EdSongSearch; }, Qt::Key_V, Qt::ControlModifier, {},
          [this] {
              EXPECT_EQ(Form->EdSongSearch->text(), QStringLiteral("xyz"));
-             EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
+             EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 0);
              EXPECT_TRUE(FileData(QStringLiteral("/Music/a.mp3")).isEmpty());
          }},
         {"Ctrl+Z in a spin box of the cue editor undoes the typing",
@@ -353,10 +355,10 @@ TEST_F(WindowKeysTest, KeysThatTypeStayInTheEditField) {
 
 TEST_F(WindowKeysTest, AHeldFunctionKeyOpensItsWindowOnce) {
     Reset();
-    FocusOn(Form->PlayList);
-    Press(Form->PlayList, Qt::Key_F10);
+    FocusOn(EditorList(*Form));
+    Press(EditorList(*Form), Qt::Key_F10);
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier, QString(), true);
-    QApplication::sendEvent(Form->PlayList, &repeat);
+    QApplication::sendEvent(EditorList(*Form), &repeat);
     EXPECT_EQ(Calls, QStringList{"Settings1Execute<-Settings1"});
     // A held step key of the cue editor keeps stepping.
     ShowTags();
@@ -370,8 +372,8 @@ TEST_F(WindowKeysTest, AHeldFunctionKeyOpensItsWindowOnce) {
 
 TEST_F(WindowKeysTest, AHeldRecordKeyTogglesTheRecordingOnce) {
     Reset();
-    FocusOn(Form->PlayList);
-    Press(Form->PlayList, Qt::Key_R, Qt::ControlModifier);
+    FocusOn(EditorList(*Form));
+    Press(EditorList(*Form), Qt::Key_R, Qt::ControlModifier);
     ASSERT_EQ(Calls.size(), 1);
     EXPECT_TRUE(Calls.first().startsWith(QStringLiteral("bRecordClick"))) << Calls.first().toStdString();
     // The key's repeats while it is held start nothing and stop nothing.
@@ -381,8 +383,8 @@ TEST_F(WindowKeysTest, AHeldRecordKeyTogglesTheRecordingOnce) {
     // Space stops a recording once, held or not.
     Calls.clear();
     Recording = true;
-    FocusOn(Form->PlayList);
-    Press(Form->PlayList, Qt::Key_Space);
+    FocusOn(EditorList(*Form));
+    Press(EditorList(*Form), Qt::Key_Space);
     ASSERT_EQ(Calls.size(), 1) << Calls.join('|').toStdString();
     QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
     QApplication::sendEvent(Form->focusWidget(), &held);

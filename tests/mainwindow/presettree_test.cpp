@@ -2,6 +2,8 @@
 // offscreen, by keys and the tree's pop-up menu; what was said is read from
 // the status sink that feeds the voice guide.
 #include "core/texts/status.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "core/texts/texts.h"
 #include "core/entrykinds.h"
 #include "mainwindow/shell/bilder.h"
@@ -233,8 +235,8 @@ TEST_F(PresetPath, DeleteCloneAndRefusedLoads) {
     EXPECT_EQ(Form->PnlPreset->text(), QString());
 
     // Loading while the editor holds unsaved edits asks first; Cancel changes nothing.
-    MarkPlaylistEdited();
-    Form->PnlPlay->setText(QStringLiteral("/pl/offen.m3u8"));
+    EditorTouched(*Form);
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/pl/offen.m3u8"));
     KeysTo(QStringLiteral("001 Abend"));
     Dialogs.Answers << mrCancel;
     Menu("PreLoad1");
@@ -243,7 +245,7 @@ TEST_F(PresetPath, DeleteCloneAndRefusedLoads) {
     EXPECT_NE(Form->PanelDir(TPanelKind::Song), QStringLiteral("/s/abend"));
     EXPECT_EQ(Form->PnlPreset->text(), QString());
     EXPECT_EQ(RowImage(Tree->currentItem()), int(ImgPlaylist));
-    PLDoc.Close();
+    Form->PlaylistEditor().Empty();
 
     // Clone under an existing name is refused and writes nothing.
     KeysTo(QStringLiteral("Früh"));
@@ -277,15 +279,14 @@ TEST_F(PresetPath, ClosingThePresetWithoutSavingThePlaylistLeavesNothingToSave) 
     KeysTo(QStringLiteral("Frühschicht"));
     Menu("PreLoad1");
     ASSERT_EQ(Form->PnlPreset->text(), QStringLiteral("Morgen"));
-    PLDoc.New();
-    MarkPlaylistEdited();
-    Form->PnlPlay->setText(QStringLiteral("/pl/offen.m3u8"));
+    EditorTouched(*Form);
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/pl/offen.m3u8"));
     Dialogs.Answers << mrNo;
     Menu("PreClose1");
     EXPECT_EQ(Form->PnlPreset->text(), QString());
     EXPECT_EQ(Form->PnlPlay->text(), QString());
-    EXPECT_FALSE(PLDoc.Changed());
-    EXPECT_FALSE(PLDoc.IsNew());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().IsNew());
     // Closing the window then asks nothing about a playlist that is gone.
     const qsizetype asked = Dialogs.Questions.size();
     EXPECT_TRUE(Form->close());
@@ -302,9 +303,9 @@ TEST_F(PresetPath, APresetLoadThatCannotOpenItsPlaylistKeepsTheEditsChanged) {
     Dir.WriteText(QStringLiteral("srv/pl/abend.m3u8"), QStringLiteral("#EXTM3U\r\nE:\\s\\abend\\x.mp3\r\n"));
     Dir.WriteText(QStringLiteral("srv/pl/leer.m3u8"), QStringLiteral("#EXTM3U\r\n"));
     Start();
-    Form->PlayList->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("mine.mp3"), QStringLiteral("E:\\s\\")}));
-    MarkPlaylistEdited();
-    Form->PnlPlay->setText(QStringLiteral("/pl/offen.m3u8"));
+    EditorList(*Form)->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("mine.mp3"), QStringLiteral("E:\\s\\")}));
+    EditorTouched(*Form);
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/pl/offen.m3u8"));
     // An empty playlist is being inserted: the preset's playlist cannot open meanwhile.
     Form->LoadPlaylistFile(QStringLiteral("/pl/leer.m3u8"), 0);
     ASSERT_TRUE(Form->PlaylistLoading());
@@ -312,8 +313,8 @@ TEST_F(PresetPath, APresetLoadThatCannotOpenItsPlaylistKeepsTheEditsChanged) {
     Form->Presets()->PreLoad(QStringLiteral("Abend"));
     ASSERT_TRUE(WaitUntil([this] { return !Form->PlaylistLoading(); }));
     QCoreApplication::processEvents();
-    ASSERT_EQ(Form->PlayList->topLevelItemCount(), 1);
-    EXPECT_EQ(Form->PlayList->topLevelItem(0)->text(0), QStringLiteral("mine.mp3"));
+    ASSERT_EQ(EditorList(*Form)->topLevelItemCount(), 1);
+    EXPECT_EQ(EditorList(*Form)->topLevelItem(0)->text(0), QStringLiteral("mine.mp3"));
     const qsizetype asked = Dialogs.Questions.size();
     Dialogs.Answers << mrCancel;
     EXPECT_FALSE(Form->FormCloseQuery());
@@ -482,18 +483,20 @@ TEST_F(PresetPath, TheCloseAsksAboutThePresetOnlyWhenASaveWouldChangeIt) {
     KeysTo(QStringLiteral("Frühschicht"));
     Menu("PreLoad1");
     ASSERT_EQ(Form->PnlPreset->text(), QStringLiteral("Morgen"));
-    PLDoc.Close();
+    Form->PlaylistEditor().Empty();
     PresetModified = true;
     const qsizetype asked = Dialogs.Questions.size();
     EXPECT_TRUE(Form->FormCloseQuery());
     EXPECT_EQ(Dialogs.Questions.size(), asked);
     Form->FClosing = false;
 
-    Form->PnlPlay->setText(QStringLiteral("/pl/anders.m3u8"));
+    // The editor names another playlist (a kept copy under that name: the
+    // close asks about it first, No lets it go).
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/pl/anders.m3u8"));
     PresetModified = true;
-    Dialogs.Answers << mrCancel;
+    Dialogs.Answers << mrNo << mrCancel;
     EXPECT_FALSE(Form->FormCloseQuery());
-    ASSERT_EQ(Dialogs.Questions.size(), asked + 1);
+    ASSERT_EQ(Dialogs.Questions.size(), asked + 2);
     EXPECT_EQ(Dialogs.Questions.last().Text, TransLang(QStringLiteral("Pres-Chg-Close-Qry"), {QStringLiteral("Morgen")}));
     PresetModified = false;
 }

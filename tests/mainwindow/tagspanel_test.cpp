@@ -3,6 +3,7 @@
 // panel and its editor over a stand-in window, and a presenter's path to the
 // panel and back by keys on the real window.
 #include "../db/dbtestutil.h"
+#include "support/editorlist.h"
 #include "core/db/tagrows.h"
 #include "core/db/trackdblink.h"
 #include "core/texts/status.h"
@@ -415,17 +416,17 @@ TEST_F(TagsPanel, PresenterPathByKeys) {
     });
     Form->show();
     Speech = std::make_unique<TSpeechProbe>(*Form);
-    Form->PlayList->setFocus();
+    EditorList(*Form)->setFocus();
 
     // Nothing in the player: Ctrl+T is not the panel's.
-    QTest::keyClick(Form->PlayList, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(EditorList(*Form), Qt::Key_T, Qt::ControlModifier);
     EXPECT_TRUE(Form->PnlTags->isHidden());
 
     // The player holds a server file.
     PlayTrkLocal = Dir.File(QStringLiteral("playtrack.mp3"));
     PlayTrkFile = QStringLiteral("/Musik/Lied.mp3");
     Form->LblPlayerTag->setText(QStringLiteral("Anna - Lied"));
-    QTest::keyClick(Form->PlayList, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(EditorList(*Form), Qt::Key_T, Qt::ControlModifier);
     ASSERT_FALSE(Form->PnlTags->isHidden());
     EXPECT_TRUE(Form->PageCtrlLeft->isHidden());
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Tag-Editor für Anna - Lied geöffnet.")));

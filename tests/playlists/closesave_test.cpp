@@ -3,6 +3,8 @@
 // save that does not answer leaves its edits in a named copy, and every job
 // the end waits for is said.
 #include "core/texts/status.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "core/texts/texts.h"
 #include "fixture.h"
 #include "mainwindow/shell/mainstate.h"
@@ -39,7 +41,7 @@ protected:
         Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
         ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
         AddEditorRow(QStringLiteral("new.mp3"));
-        MarkPlaylistEdited();
+        EditorTouched(*Form);
     }
 };
 
@@ -55,9 +57,9 @@ TEST_F(CloseSaveTest, CloseWaitsForTheUploadAndTellsAFailedOne) {
     EXPECT_TRUE(Form->FormCloseQuery());
     EXPECT_FALSE(SaveBusy);
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
     ASSERT_EQ(Dialogs.Questions.size(), 1);
-    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {QStringLiteral("/lists/a.m3u8")})));
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {QStringLiteral("a.m3u8")})));
 
     // A failed upload: the close still waits, then says so and keeps the
     // program open with the edits (no box that only lets it end).
@@ -65,16 +67,16 @@ TEST_F(CloseSaveTest, CloseWaitsForTheUploadAndTellsAFailedOne) {
     Files.UploadGate = nullptr;
     Files.FailUploads = true;
     Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
     Dialogs.Questions.clear();
     Dialogs.Answers = {mrYes};
     EXPECT_FALSE(Form->FormCloseQuery());
     EXPECT_FALSE(SaveBusy);
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
     ASSERT_EQ(Dialogs.Questions.size(), 1);
-    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Close-Kept"), {Form->PnlPlay->text()})));
-    EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("FTP-Err-Con-Fail"))));
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Close-Kept"), {QStringLiteral("a.m3u8")})));
+    EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("FTP-NoAnswer-Msg"))));
     EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {QString()})
                                                .trimmed()));
 }
@@ -96,27 +98,27 @@ TEST_F(CloseSaveTest, AnEditDuringASlowUploadKeepsThePlaylistChangedAndTheCloseA
     gate.release();
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
 
     // Ctrl+S twice: the second waits for the first and then saves what is there.
     ASSERT_EQ(EditorCaptions(), (QStringList{"new.mp3", "b.mp3"}));
     ASSERT_TRUE(Form->FTPSaveList(true));
-    delete Form->PlayList->takeTopLevelItem(1); // b.mp3 goes meanwhile
-    MarkPlaylistEdited();
+    delete EditorList(*Form)->takeTopLevelItem(1); // b.mp3 goes meanwhile
+    EditorTouched(*Form);
     EXPECT_FALSE(Form->FTPSaveList(true));
     EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("PL-Save-Queued-Msg"))));
     gate.release(2);
-    ASSERT_TRUE(WaitFor([] { return !SaveBusy && !PLDoc.Changed(); }));
+    ASSERT_TRUE(WaitFor([this] { return !SaveBusy && !Form->PlaylistEditor().Document().Changed(); }));
     const QByteArray last = Files.File(QStringLiteral("/lists/a.m3u8"));
     EXPECT_TRUE(last.contains("new.mp3")) << last.toStdString();
     EXPECT_FALSE(last.contains("b.mp3")) << last.toStdString();
 
     // An edit during a save that the close waits for: the close asks all the same.
     Form->Entries()->PlaceEditorRow(0, 0);
-    ASSERT_TRUE(PLDoc.Changed());
+    ASSERT_TRUE(Form->PlaylistEditor().Document().Changed());
     ASSERT_TRUE(Form->FTPSaveList());
-    Form->PlayList->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("late.mp3"), QStringLiteral("E:\\m\\")}));
-    MarkPlaylistEdited();
+    EditorList(*Form)->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("late.mp3"), QStringLiteral("E:\\m\\")}));
+    EditorTouched(*Form);
     Dialogs.Questions.clear();
     Dialogs.Answers = {mrNo};
     QTimer::singleShot(0, Form.get(), [&gate] { gate.release(); });
@@ -156,7 +158,7 @@ TEST_F(CloseSaveTest, AYesGivenLateIsWaitedForWithinTheBoundFromTheAnswer) {
     SetDialogService(&Dialogs);
     ASSERT_EQ(thinking.Questions.size(), 1);
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
 }
 
 // The same on the rig's FTP server that takes its time: the server hears
@@ -203,7 +205,7 @@ TEST_F(CloseSaveTest, AYesGivenLateOnASlowFtpServerIsSavedAndTheEndGoesOn) {
     QFile saved(base + "/lists/a.m3u8");
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << StatusPanelText().toStdString();
     EXPECT_EQ(saved.readAll(), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
 }
 
 // A save given up by the close whose late answer is "done": the edits made
@@ -220,7 +222,7 @@ TEST_F(CloseSaveTest, AGivenUpSaveAnsweringDoneLateStillAsksForTheLaterEdits) {
     ASSERT_TRUE(Form->FTPSaveList());
     ASSERT_TRUE(SaveBusy);
     AddEditorRow(QStringLiteral("late.mp3"));
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
     // The upload goes through as soon as the close gives it up.
     QTimer letGo;
     QObject::connect(&letGo, &QTimer::timeout, [&] {
@@ -291,7 +293,7 @@ TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACop
     ASSERT_TRUE(Form->FTPSaveList());
     ASSERT_TRUE(SaveBusy);
     AddEditorRow(QStringLiteral("late.mp3"));
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
     // A cue edit whose question is answered with Cancel: the program stays.
     if (laterCancel)
         Form->TagsPanel().Editor().CueEdited();
@@ -329,7 +331,7 @@ TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACop
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), kept);
     EXPECT_EQ(seen.Texts.filter(head).size(), namedBefore) << seen.All().toStdString();
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
 }
 
 INSTANTIATE_TEST_SUITE_P(EndsOrStays, CloseGivenUpSaveTest, ::testing::Bool());
@@ -414,7 +416,7 @@ TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerAfterTheEditorMovedOnIsKeptAn
     Files.UploadGate = &gate;
     ASSERT_TRUE(Form->FTPSaveList());
     ASSERT_TRUE(SaveBusy);
-    PLDoc.Close();
+    Form->PlaylistEditor().Empty();
     EXPECT_TRUE(Form->close());
     gate.release();
     ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
@@ -438,9 +440,9 @@ TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerIsKeptWhileTheEditorHoldsAnot
     Files.UploadGate = &gate;
     ASSERT_TRUE(Form->FTPSaveList());
     ASSERT_TRUE(SaveBusy);
-    Form->ReplaceEditorPlaylist(TMainForm::TEditorPlaylist::New);
+    EditorNew();
     AddEditorRow(QStringLiteral("other.mp3"));
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
     Dialogs.Answers = {mrNo};
     EXPECT_TRUE(Form->close());
     gate.release();

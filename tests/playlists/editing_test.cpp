@@ -1,5 +1,7 @@
 // Editing actions on the playlist editor and on the live on-air list.
 #include "core/texts/status.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "fixture.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
@@ -33,12 +35,12 @@ TEST_F(EditorTest, DeleteAsksPerRowWithTheRowNumberAtTheMomentOfAsking) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        Form->PlayList->clear();
+        EditorList(*Form)->clear();
         for (const char *n : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
             AddEditorRow(QLatin1String(n));
         for (int i = 0; i < 3; ++i)
-            Form->PlayList->topLevelItem(i)->setSelected(true);
-        PLDoc.Close();
+            EditorList(*Form)->topLevelItem(i)->setSelected(true);
+        EditorSaved();
         Dialogs.Questions.clear();
         Dialogs.Answers = c.Answers;
         Form->PLDel1Execute();
@@ -49,7 +51,7 @@ TEST_F(EditorTest, DeleteAsksPerRowWithTheRowNumberAtTheMomentOfAsking) {
         EXPECT_EQ(asked, c.Asked);
         ASSERT_FALSE(Dialogs.Questions.isEmpty());
         EXPECT_EQ(Dialogs.Questions.first().Buttons, mbYes | mbNo | mbCancel | mbYesToAll);
-        EXPECT_TRUE(PLDoc.Changed());
+        EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
     }
 }
 
@@ -94,12 +96,12 @@ TEST_F(EditorTest, DeleteTakesTheRowAgreedToWhateverHappenedWhileAsked) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         TDialogsMeanwhile dialogs;
-        Form->PlayList->clear();
+        EditorList(*Form)->clear();
         for (const char *n : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
             AddEditorRow(QLatin1String(n));
-        Form->PlayList->topLevelItem(2)->setSelected(true);
+        EditorList(*Form)->topLevelItem(2)->setSelected(true);
         StatusMsg(QString(), false, false);
-        dialogs.Meanwhile = [this, &c] { c.Meanwhile(Form->PlayList); };
+        dialogs.Meanwhile = [this, &c] { c.Meanwhile(EditorList(*Form)); };
         dialogs.Answers = {mrYes};
         Form->PLDel1Execute();
         EXPECT_EQ(EditorCaptions(), c.Left);
@@ -116,17 +118,17 @@ TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
     for (const char *n : {"a.mp3", "b.mp3", "c.mp3"})
         AddEditorRow(QLatin1String(n));
-    PLDoc.Close();
+    EditorSaved();
     StatusNew(QString()); // the texts said below are the last ones of the line
-    Form->PlayList->clearSelection();
-    Form->PlayList->topLevelItem(0)->setSelected(true);
+    EditorList(*Form)->clearSelection();
+    EditorList(*Form)->topLevelItem(0)->setSelected(true);
     Form->PLUp1Execute(); // the first row cannot go up
     EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
     Form->PLDown1Execute();
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "a.mp3", "c.mp3"}));
     EXPECT_EQ(StatusPanelText().section(QStringLiteral(" | "), -1), QStringLiteral("Eintrag von 1 nach 2 verschoben"));
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
     Form->PLDown1Execute();
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "c.mp3", "a.mp3"}));
     Form->PLDown1Execute(); // the last row cannot go down
@@ -134,25 +136,25 @@ TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
     Form->PLUp1Execute();
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "a.mp3", "c.mp3"}));
     EXPECT_EQ(StatusPanelText().section(QStringLiteral(" | "), -1), QStringLiteral("Eintrag von 3 nach 2 verschoben"));
-    ASSERT_EQ(Form->PlayList->selectedItems().size(), 1);
-    EXPECT_EQ(Form->PlayList->selectedItems().first()->text(0), QStringLiteral("a.mp3"));
+    ASSERT_EQ(EditorList(*Form)->selectedItems().size(), 1);
+    EXPECT_EQ(EditorList(*Form)->selectedItems().first()->text(0), QStringLiteral("a.mp3"));
 }
 
 TEST_F(EditorTest, NewPlaylistKeepsUnsavedEditsWhenTheSaveCannotStart) {
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
-    PLDoc.New(); // never saved: no path yet
+    EditorNew(); // never saved: no path yet
     AddEditorRow(QStringLiteral("a.mp3"));
-    MarkPlaylistEdited();
-    Form->PnlPlay->SetCaption(QString());
+    EditorTouched(*Form);
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QString());
     Dialogs.Answers = {mrYes};
     Form->Action(QStringLiteral("PLNeu1"))->trigger();
     EXPECT_EQ(EditorCaptions(), QStringList{"a.mp3"});
     EXPECT_TRUE(Dialogs.InputAnswers.isEmpty());
 
     // Saved playlist: Yes uploads it, then the new one gets its name.
-    Form->PnlPlay->SetCaption(QStringLiteral("/lists/old.m3u8"));
-    PLDoc.Close();
-    MarkPlaylistEdited();
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/lists/old.m3u8"));
+    EditorSaved();
+    EditorTouched(*Form);
     Dialogs.Answers = {mrYes};
     Dialogs.InputAnswers = {QStringLiteral(" Show 1 ")};
     Form->Action(QStringLiteral("PLNeu1"))->trigger();
@@ -160,11 +162,11 @@ TEST_F(EditorTest, NewPlaylistKeepsUnsavedEditsWhenTheSaveCannotStart) {
     EXPECT_TRUE(Files.File(QStringLiteral("/lists/old.m3u8")).contains("E:\\m\\a.mp3\r\n"));
     EXPECT_TRUE(EditorCaptions().isEmpty());
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/Show 1.m3u8"));
-    EXPECT_TRUE(PLDoc.IsNew());
-    EXPECT_FALSE(PLDoc.Changed()); // the report of the old playlist's save leaves the new one alone
+    EXPECT_TRUE(Form->PlaylistEditor().Document().IsNew());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed()); // the report of the old playlist's save leaves the new one alone
 
     // A name with the extension in capitals gets no second one; another caller than PLNeu1 does nothing.
-    PLDoc.Close();
+    EditorSaved();
     Dialogs.InputAnswers = {QStringLiteral("Morning.M3U8")};
     Form->Action(QStringLiteral("PLNeu1"))->trigger();
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/Morning.M3U8"));
@@ -270,16 +272,16 @@ TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
     SetRowImage(row, ImgPlaylist);
     Form->ListFTP->addTopLevelItem(row);
     row->setSelected(true);
-    Form->PnlPlay->SetCaption(QStringLiteral("/lists/open.m3u8"));
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/lists/open.m3u8"));
     AddEditorRow(QStringLiteral("mine.mp3"));
-    PLDoc.Close();
+    EditorSaved();
 
     Dialogs.Answers = {mrYes}; // other.m3u8 is not on the server
     Form->PLRepl1Execute();
     // The file is fetched aside; the old rows wait for its answer.
     ASSERT_TRUE(WaitFor([this] { return !Form->PlaylistLoading(); }));
     EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist other.m3u8 konnte nicht geladen werden")));
 
     Files.Put(QStringLiteral("/lists/other.m3u8"), "\xEF\xBB\xBF#EXTM3U\r\nE:\\x\\1.mp3\r\nE:\\x\\2.mp3\r\n");
@@ -287,13 +289,13 @@ TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
     Form->PLRepl1Execute();
     ASSERT_TRUE(WaitFor([this] { return !Form->PlaylistLoading(); }));
     EXPECT_EQ(EditorCaptions(), (QStringList{"1.mp3", "2.mp3"}));
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/open.m3u8")); // the next save writes under the old name
     EXPECT_EQ(Dialogs.Questions.last().Buttons, mbYes | mbNo);
 }
 
 TEST_F(EditorTest, SaveAsAsksForTheFolderShownInTheFileTab) {
-    Form->PnlPlay->SetCaption(QStringLiteral("/lists/old.m3u8"));
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/lists/old.m3u8"));
     AddEditorRow(QStringLiteral("a.mp3"));
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/other"));
 

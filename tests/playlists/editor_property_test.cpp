@@ -1,26 +1,34 @@
-// The real main window's playlist editor in random runs, offscreen, on a file
-// server in memory: rows added, moved and removed, playlists opened, made
-// new, saved and saved under other names (new ones and ones the server has),
-// presets loaded and closed, a profile switch and the close; the questions
-// answered Yes, No or Cancel; the server answering at once, refusing, late,
-// never (given up at the close); and another workstation writing the same
-// files. Throughout:
-// - no file is replaced unless it was the editor's document's own file,
-//   unchanged since it was opened or last saved, or the presenter said yes
-//   to replacing it for that write;
+// The real main window's playlist editor in random runs, offscreen, on two
+// file servers in memory (one per profile): rows added, moved and removed,
+// drops whose rows land later, playlists opened, read again (F5), replaced
+// ("Liste ersetzen") and put in at a row, made new, saved and saved under
+// other names, presets loaded and closed, a profile switch between the two
+// servers, the close and SIGTERM; the questions answered Yes, No or Cancel,
+// each staying open while answers, reads, drops and another workstation's
+// writes land; the server answering at once, refusing, late, never (given
+// up at the close); reads held back until a step lets them through.
+// Throughout:
+// - no file is replaced unless it was the editor's document's own file on
+//   its own server, unchanged since it was opened or last saved, or the
+//   presenter said yes to replacing it for that write;
 // - every state of the editor that it put aside, and the one it ends with,
 //   is on the server as the editor held it, in a copy in "Kopien" that
-//   holds it, in the editor still marked changed, or the presenter said No
-//   to saving it.
+//   holds exactly it, in the editor still marked changed, or the presenter
+//   said No to saving it;
+// - no copy holds rows the presenter did not have.
 #include "core/dialogs.h"
 #include "core/endjobs.h"
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/playlist/playlistformat.h"
 #include "fixture.h"
+#include "mainwindow/playlists/playlisteditor.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/presets/presettree.h"
+#include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
+#include "support/editorlist.h"
 #include "widgets/panel.h"
 #include "widgets/programend.h"
 
@@ -30,6 +38,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -46,21 +55,37 @@ const QStringList Presets = {QStringLiteral("Morgen"), QStringLiteral("Abend")};
 
 QString FileName(const QString &Path) { return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1); }
 
+// Whether Later holds every row of Earlier in its order (rows that came in
+// meanwhile, a drop's, may stand between): a later state of the same edits.
+bool HoldsInOrder(const QStringList &Earlier, const QStringList &Later) {
+    qsizetype at = 0;
+    for (const QString &r : Later)
+        if (at < Earlier.size() && Earlier.at(at) == r)
+            ++at;
+    return at == Earlier.size();
+}
+
+// The rows of a playlist file (their paths), as the editor shows them.
+QStringList RowsOf(const QByteArray &File) {
+    QStringList r;
+    for (const TPlaylistEntry &e : ParsePlaylistFile(File))
+        r << e.Line;
+    return r;
+}
+
 // How the server answers the next save.
 enum class TMood { Done, Refused, Held };
 
-// One write of the editor: what it may replace (taken when the save
-// started), and the server's answer held back until released.
+// One write of the editor: the presenter's yeses for it, and the server's
+// answer held back until released.
 struct TUpload {
-    QString OriginPath;
-    QDateTime OriginMod;
     QStringList Yes; // paths the presenter said yes to for this write
-    quint64 Doc = 0; // the document it was taken of
     bool Refused = false;
     bool Held = false;
     std::atomic<bool> Released{false};
     std::atomic<bool> GivesUp{false}; // answers a break-off (else: silent)
     std::atomic<bool> Finished{false};
+    TServerOrigin Origin; // what the write claims as its own file
 };
 
 thread_local TUpload *tWriting = nullptr;
@@ -69,20 +94,24 @@ class TRandomFiles : public TFakeFiles {
 public:
     explicit TRandomFiles(TRandomRun &Run) : FRun(Run) {}
     TUploadJob MakeUploadJob() override;
+    bool DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) override;
+    // Reads on a worker now (the run ends only once none is).
+    std::atomic<int> Reading{0};
 
 private:
     TRandomRun &FRun;
 };
 
-// Questions answered as the step says; what they let go of or consented to
-// is noted.
+// Questions answered as the step says, each after what was due landed
+// meanwhile; what they let go of or consented to is noted.
 class TAnswers : public TScriptedDialogs {
 public:
     explicit TAnswers(TRandomRun &Run) : FRun(Run) {}
     TModalResult MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
                             TMsgDlgBtn Default) override;
-    TModalResult Keep = mrYes;    // "save the changes first?"
-    TModalResult Replace = mrNo;  // "replace the file?"
+    bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value) override;
+    TModalResult Keep = mrYes;   // "save the changes first?"
+    TModalResult Replace = mrNo; // "replace the file?"
 
 private:
     TRandomRun &FRun;
@@ -92,10 +121,17 @@ private:
 class TRandomRun : public ::testing::Test {
 public:
     TRandomRun() : Files(*this), Dialogs(*this) {}
+    // A case that failed ends here without its TearDown: the window and
+    // what still runs end before the run's records go.
+    ~TRandomRun() override {
+        if (Form)
+            TearDown();
+    }
 
     void SetUp() override {
         // Two profiles on one local folder: the main session connects at
-        // once, so presets load; the editor's files are the server in memory.
+        // once, so presets load; the editor's files are on the servers in
+        // memory, the first profile's and the second's.
         Dir.InstallLanguageFiles();
         for (const char *d : {"srv/lists", "srv/s"})
             QDir(Dir.Dir()).mkpath(QLatin1String(d));
@@ -114,9 +150,20 @@ public:
         ResetMainState();
         SetStatusAcc(0);
         LoadTransTable(QStringLiteral("de"));
-        Files.Server.OnReplace = [this](const QString &Path, const TMemServer::TFile &Old) { Replaced(Path, Old); };
-        for (int i = 0; i < Names.size(); ++i)
-            Files.Put(Names.at(i), "\xEF\xBB\xBF#EXTM3U\r\nE:\\m\\first" + QByteArray::number(i) + ".mp3\r\n");
+        QDir(KeptCopiesDir()).removeRecursively();
+        Files.Server.OnReplace = [this](const QString &Path, const TMemServer::TFile &Old) {
+            Replaced(false, Path, Old);
+        };
+        Files.Second.OnReplace = [this](const QString &Path, const TMemServer::TFile &Old) {
+            Replaced(true, Path, Old);
+        };
+        // Both servers hold the same files, to the second: a save after the
+        // switch finds its document's name there, unchanged-looking.
+        for (int i = 0; i < Names.size(); ++i) {
+            const QByteArray b = "\xEF\xBB\xBF#EXTM3U\r\nE:\\m\\first" + QByteArray::number(i) + ".mp3\r\n";
+            Files.Put(Names.at(i), b);
+            Files.Second.Put(Names.at(i), b);
+        }
         Form = std::make_unique<TMainForm>();
         Form->Timer1->stop();
         Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
@@ -129,22 +176,39 @@ public:
                 w->close();
         });
         unanswered->start(10);
+        // Every state of the rows the presenter had.
+        QAbstractItemModel *m = EditorList(*Form)->model();
+        const auto seen = [this] {
+            if (Form) // not while the window goes
+                Seen.insert(Form->EditorPlaylistFile());
+        };
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, &Watching, seen);
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, &Watching, seen);
+        QObject::connect(m, &QAbstractItemModel::rowsMoved, &Watching, seen);
+        QObject::connect(m, &QAbstractItemModel::modelReset, &Watching, seen);
+        QObject::connect(m, &QAbstractItemModel::dataChanged, &Watching, seen);
         Baseline = Form->EditorPlaylistFile();
+        Seen.insert(Baseline);
     }
 
     void TearDown() override {
+        OpenReads();
+        Meanwhile.clear();
+        WaitFor([this] { return Files.Reading == 0; });
         WaitFor([this] {
             for (const auto &u : Uploads)
                 u->Released = true;
             for (const auto &u : Uploads)
                 if (!u->Finished)
                     return false;
-            return !SaveBusy;
+            return !SaveBusy && !Form->PlaylistLoading();
         });
+        QObject::disconnect(EditorList(*Form)->model(), nullptr, &Watching, nullptr);
         Form.reset();
         SetNetAborting(false);
         SetStatusAcc(0);
         QCoreApplication::processEvents();
+        Files.DocumentGate = nullptr;
     }
 
     bool WaitFor(const std::function<bool()> &Done, int Ms = 15000) {
@@ -154,20 +218,83 @@ public:
         return Done();
     }
 
-    // The window at rest: no load on its way, every write that is not held
-    // back has answered and its answer was taken.
-    void Settle() {
-        RC_ASSERT(WaitFor([this] {
-            if (Form->PlaylistLoading())
+    TPlaylistEditor &Editor() { return Form->PlaylistEditor(); }
+
+    // Reads wait from now on until a step lets one through.
+    void HoldReads() {
+        if (Files.DocumentGate)
+            return;
+        Gate = std::make_shared<QSemaphore>();
+        Gates << Gate;
+        Files.DocumentGate = Gate.get();
+    }
+    // Every read answers, now and from now on.
+    void OpenReads() {
+        Files.DocumentGate = nullptr;
+        for (const auto &g : Gates)
+            g->release(1000);
+    }
+    bool ReadsHeld() const { return Files.DocumentGate != nullptr; }
+
+    // Nothing due is on its way: no read that is let through, every write
+    // that is not held back has answered and its answer was taken.
+    bool Quiet() {
+        if (Form->PlaylistLoading() && !ReadsHeld())
+            return false;
+        bool open = false;
+        for (const auto &u : Uploads) {
+            if (!u->Finished && !(u->Held && !u->Released))
                 return false;
-            bool open = false;
-            for (const auto &u : Uploads) {
-                if (!u->Finished && !(u->Held && !u->Released))
-                    return false;
-                open = open || !u->Finished;
-            }
-            return open || !SaveBusy;
-        }));
+            open = open || !u->Finished;
+        }
+        return open || !SaveBusy;
+    }
+    void Settle() {
+        LandMeanwhile();
+        RC_ASSERT(WaitFor([this] { return Quiet(); }));
+        StillHeld();
+    }
+    // A duty the editor still holds, marked changed, is the editor's again
+    // (the presenter goes on editing it).
+    void StillHeld() {
+        if (Closed || !Editor().Document().Unsaved())
+            return;
+        const quint64 doc = DocNow();
+        Duties.removeIf([doc](const TDuty &D) { return D.Doc == doc; });
+    }
+    // The document the editor holds now (its edits go on in it).
+    quint64 DocNow() { return Editor().Document().Edits().Now().Document; }
+    // The rows are those of a file on one of the servers now: nothing of
+    // them is lost by putting them aside.
+    bool OnSomeServer(const QByteArray &Content) const {
+        const QStringList rows = RowsOf(Content);
+        if (rows.isEmpty())
+            return true;
+        for (const TMemServer *srv : {&Files.Server, &Files.Second})
+            for (const TMemServer::TFile &f : srv->Files())
+                if (RowsOf(f.Data) == rows)
+                    return true;
+        return false;
+    }
+    // What other hands did meanwhile lands now.
+    void LandMeanwhile() {
+        while (!Meanwhile.isEmpty())
+            Meanwhile.takeFirst()();
+    }
+
+    // A question is open: the presenter takes a while; what was due lands.
+    void WhileAsked() {
+        if (Asking > 0)
+            return;
+        ++Asking;
+        const QByteArray before = Form->EditorPlaylistFile();
+        LandMeanwhile();
+        WaitFor([this] { return Quiet(); }, 3000);
+        // Rows that came in while the question was open are the presenter's too.
+        const QByteArray now = Form->EditorPlaylistFile();
+        if (now != before && !OnSomeServer(now))
+            Duties.append({now, QStringLiteral("Question"), DocNow()});
+        --Asking;
     }
 
     std::shared_ptr<TUpload> HeldUpload() const {
@@ -181,39 +308,29 @@ public:
     // must not be lost.
     void Duty(const char *Step) {
         const QByteArray now = Form->EditorPlaylistFile();
-        if (now != Baseline)
-            Duties.append({now, QString::fromLatin1(Step)});
-    }
-    // After a step that may have put the editor aside: a duty the editor
-    // still holds, marked changed, is the editor's again.
-    void StillHeld() {
-        const QByteArray now = Form->EditorPlaylistFile();
-        if (!Closed && PLDoc.Unsaved())
-            Duties.removeIf([&now](const TDuty &D) { return D.Content == now; });
-    }
-    // The editor holds another document now (Content: as it came).
-    void NewDocument(const QString &OriginPath = QString()) {
-        QMutexLocker l(&Lock);
-        ++Doc;
-        Origin = OriginPath;
-        OriginMod = OriginPath.isEmpty() ? QDateTime() : Files.Server.Files().value(OriginPath).Mod;
-        Baseline = Form->EditorPlaylistFile();
+        if (!OnSomeServer(now))
+            Duties.append({now, QString::fromLatin1(Step), DocNow()});
     }
 
-    void Replaced(const QString &Path, const TMemServer::TFile &Old) {
+    void Replaced(bool Second, const QString &Path, const TMemServer::TFile &Old) {
         const TUpload *u = tWriting;
         if (!u)
             return; // another workstation
-        const bool own = Path == u->OriginPath && Old.Mod == u->OriginMod;
-        if (!own && !u->Yes.contains(Path)) {
-            QMutexLocker l(&Lock);
-            Violations << QStringLiteral("%1 replaced without consent (origin %2)").arg(Path, u->OriginPath);
-        }
+        QMutexLocker l(&Lock);
+        const QString place = Second ? SecondPlace : FirstPlace;
+        // Its own: the file its document came from, on that server, as the
+        // server handed it out and unchanged since.
+        const bool own = u->Origin.Path() == Path && u->Origin.Place() == place && u->Origin.ModTimeUtc() == Old.Mod &&
+                         HandedOut.contains(place + Path + Old.Mod.toString(Qt::ISODateWithMs));
+        if (!own && !u->Yes.contains(Path))
+            Violations << QStringLiteral("%1 on %2 replaced without consent (origin %3 on %4)")
+                              .arg(Path, place, u->Origin.Path(), u->Origin.Place());
     }
 
     // The end of a run: every answer in, then every duty met.
     void Check() {
-        // Every write answers, also one that a late answer started.
+        OpenReads();
+        LandMeanwhile();
         RC_ASSERT(WaitFor([this] {
             for (const auto &u : Uploads)
                 u->Released = true;
@@ -234,18 +351,34 @@ public:
             if (in.open(QIODevice::ReadOnly))
                 copies << in.readAll();
         }
+        // No copy holds rows the presenter did not have.
+        for (const QByteArray &c : copies)
+            RC_ASSERT((QStringLiteral("copy: ") + (Seen.contains(c) ? QStringLiteral("seen") : QString::fromUtf8(c)))
+                          .toStdString() == std::string("copy: seen"));
+        const QByteArray now = Form->EditorPlaylistFile();
+        const bool held = !Closed && Editor().Document().Unsaved();
+        const quint64 doc = DocNow();
         const auto safe = [&](const QByteArray &C) {
             QMutexLocker l(&Lock);
-            return Landed.contains(C) || copies.contains(C) || Released.contains(C);
+            if (Landed.contains(C) || copies.contains(C) || Released.contains(C) || (held && C == now))
+                return true;
+            // Landed or kept with rows that came in while it was on its way.
+            const QStringList rows = RowsOf(C);
+            for (const QList<QByteArray> *in : {&Landed, &copies})
+                for (const QByteArray &K : *in)
+                    if (HoldsInOrder(rows, RowsOf(K)))
+                        return true;
+            return false;
         };
-        for (const TDuty &d : Duties)
-            RC_ASSERT((d.Step + QStringLiteral(": ") + (safe(d.Content) ? QStringLiteral("kept") : QString::fromUtf8(d.Content)))
+        for (const TDuty &d : Duties) {
+            const bool kept = safe(d.Content) || (held && d.Doc == doc);
+            RC_ASSERT((d.Step + QStringLiteral(": ") + (kept ? QStringLiteral("kept") : QString::fromUtf8(d.Content)))
                           .toStdString() == (d.Step + QStringLiteral(": kept")).toStdString());
-        const QByteArray now = Form->EditorPlaylistFile();
-        if (now != Baseline) {
+        }
+        if (!OnSomeServer(now)) {
             if (Closed)
                 RC_ASSERT(safe(now));
-            else if (!PLDoc.Unsaved()) {
+            else if (!Editor().Document().Unsaved()) {
                 QMutexLocker l(&Lock);
                 RC_ASSERT(Landed.contains(now)); // saved: the server got it
             }
@@ -262,34 +395,53 @@ public:
     int Serial = 0;
     bool Closed = false;
     QString ProfileNow = QStringLiteral("Eins");
+    std::shared_ptr<QSemaphore> Gate;
+    QList<std::shared_ptr<QSemaphore>> Gates;
+    // Other hands' doings that land at the next question (or the next rest).
+    QList<std::function<void()>> Meanwhile;
+    int Asking = 0;
 
-    // What the editor may replace, as this run knows it.
     QMutex Lock;
-    quint64 Doc = 0;
-    QString Origin;
-    QDateTime OriginMod;
+    const QString FirstPlace = QStringLiteral("studio@eins.example:21");
+    const QString SecondPlace = QStringLiteral("studio@zwei.example:21");
+    QSet<QString> HandedOut; // place + path + time of every file a fetch or a write handed out
     QStringList YesGiven;
     QByteArray Baseline; // the editor's document as it came (opened, new)
+    QSet<QByteArray> Seen; // every state of the rows the presenter had
     QList<QByteArray> Landed;   // what the editor's writes put on the server
     QList<QByteArray> Released; // what the presenter said No to saving
     struct TDuty {
         QByteArray Content;
         QString Step;
+        quint64 Doc = 0; // the document it was a state of
     };
     QList<TDuty> Duties;
     QStringList Violations;
+    // The context of the watch on the rows: it goes before the records do.
+    QObject Watching;
 };
 
 namespace {
+bool TRandomFiles::DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) {
+    ++Reading;
+    struct TDone {
+        std::atomic<int> &N;
+        ~TDone() { --N; }
+    } done{Reading};
+    const bool ok = TFakeFiles::DownloadDocument(Remote, LocalFile, Origin);
+    if (ok && Origin.Known()) {
+        QMutexLocker l(&FRun.Lock);
+        FRun.HandedOut.insert(Origin.Place() + Origin.Path() + Origin.ModTimeUtc().toString(Qt::ISODateWithMs));
+    }
+    return ok;
+}
+
 IPlaylistFiles::TUploadJob TRandomFiles::MakeUploadJob() {
     TRandomRun &run = FRun;
     auto up = std::make_shared<TUpload>();
     {
         QMutexLocker l(&run.Lock);
-        up->OriginPath = run.Origin;
-        up->OriginMod = run.OriginMod;
         up->Yes = std::exchange(run.YesGiven, {});
-        up->Doc = run.Doc;
     }
     up->Refused = run.Mood == TMood::Refused;
     up->Held = run.Mood == TMood::Held;
@@ -311,22 +463,22 @@ IPlaylistFiles::TUploadJob TRandomFiles::MakeUploadJob() {
         }
         if (up->Refused) {
             r.Error = QStringLiteral("refused");
+            r.Reason = QStringLiteral("550 Permission denied");
             return r;
         }
-        TMemFileSession s(Server);
+        up->Origin = W.Origin();
+        const std::unique_ptr<TMemFileSession> s = Session();
         tWriting = up.get();
-        r = ServerWrite(s, W);
+        r = ServerWrite(*s, W);
         tWriting = nullptr;
         if (r.Ok()) {
             QFile f(W.From);
             QMutexLocker l(&run.Lock);
             if (f.open(QIODevice::ReadOnly))
                 run.Landed << f.readAll();
-            // The document written is now the server's file of that name.
-            if (up->Doc == run.Doc) {
-                run.Origin = W.To;
-                run.OriginMod = Server.Files().value(W.To).Mod;
-            }
+            if (r.Written.Known())
+                run.HandedOut.insert(r.Written.Place() + r.Written.Path() +
+                                     r.Written.ModTimeUtc().toString(Qt::ISODateWithMs));
         }
         return r;
     };
@@ -336,13 +488,17 @@ IPlaylistFiles::TUploadJob TRandomFiles::MakeUploadJob() {
 TModalResult TAnswers::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                   TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
     Questions.append({Caption, Text, Type, Buttons, Default});
+    const QByteArray asked = FRun.Form->EditorPlaylistFile();
+    FRun.WhileAsked();
     const auto opens = [&Text](const char *Key) {
         const QString lead = TransLang(QLatin1String(Key), {QStringLiteral("\x01")}).section(QChar(1), 0, 0);
         return !lead.isEmpty() && Text.startsWith(lead);
     };
     if (opens("PL-Chg-Save-Qry") || opens("PL-Chg-Close-Qry")) {
+        // No lets go of what the presenter was asked about, nothing that
+        // came in while the question was open.
         if (Keep == mrNo)
-            FRun.Released << FRun.Form->EditorPlaylistFile();
+            FRun.Released << asked;
         return Keep;
     }
     for (const QString &p : Names)
@@ -356,7 +512,15 @@ TModalResult TAnswers::MessageDlg(const QString &Caption, const QString &Text, T
     // Saved in the file tab's folder rather than the playlist's own: yes.
     if (opens("PL-Save-As-Path"))
         return mrYes;
+    // "Liste ersetzen?": yes.
+    if (opens("PL-Repl-Qry-Qry"))
+        return mrYes;
     return mrNo; // the preset's own changes
+}
+
+bool TAnswers::InputQuery(const QString &Caption, const QString &Prompt, QString &Value) {
+    FRun.WhileAsked();
+    return TScriptedDialogs::InputQuery(Caption, Prompt, Value);
 }
 
 using TCmd = rc::state::Command<bool, TRandomRun>;
@@ -364,13 +528,20 @@ using TCmd = rc::state::Command<bool, TRandomRun>;
 TModalResult KeepAnswer(int I) { return I == 0 ? mrYes : I == 1 ? mrNo : mrCancel; }
 const char *KeepSaid(int I) { return I == 0 ? "yes" : I == 1 ? "no" : "cancel"; }
 
+TPlaylistRow Made(TRandomRun &R, const char *Prefix) {
+    TPlaylistRow r;
+    r.Caption = QStringLiteral("%1%2.mp3").arg(QLatin1String(Prefix)).arg(++R.Serial);
+    r.Folder = QStringLiteral("E:\\m\\");
+    r.Image = ImgSong;
+    return r;
+}
+
 struct AddRow : TCmd {
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
-        const QString cap = QStringLiteral("e%1.mp3").arg(++R.Serial);
-        R.Form->PlayList->addTopLevelItem(new QTreeWidgetItem({cap, QStringLiteral("E:\\m\\")}));
-        MarkPlaylistEdited();
+        const TPlaylistRow r = Made(R, "e");
+        EditorList(*R.Form)->addTopLevelItem(new QTreeWidgetItem({r.Caption, r.Folder}));
     }
     void show(std::ostream &os) const override { os << "AddRow"; }
 };
@@ -379,7 +550,7 @@ struct MoveRow : TCmd {
     int From = *rc::gen::inRange(0, 8);
     int To = *rc::gen::inRange(0, 8);
     void run(const bool &, TRandomRun &R) const override {
-        const int n = R.Form->PlayList->topLevelItemCount();
+        const int n = EditorList(*R.Form)->topLevelItemCount();
         if (R.Closed || n < 2 || From % n == To % n)
             return;
         R.Form->Entries()->PlaceEditorRow(From % n, To % n);
@@ -390,11 +561,10 @@ struct MoveRow : TCmd {
 struct RemoveRow : TCmd {
     int At = *rc::gen::inRange(0, 8);
     void run(const bool &, TRandomRun &R) const override {
-        const int n = R.Form->PlayList->topLevelItemCount();
+        const int n = EditorList(*R.Form)->topLevelItemCount();
         if (R.Closed || n == 0)
             return;
-        delete R.Form->PlayList->takeTopLevelItem(At % n);
-        MarkPlaylistEdited();
+        delete EditorList(*R.Form)->takeTopLevelItem(At % n);
     }
     void show(std::ostream &os) const override { os << "RemoveRow(" << At << ")"; }
 };
@@ -452,6 +622,7 @@ struct SaveAs : TCmd {
     }
 };
 
+// Open from the file tab: waited for when reads answer; else it lands later.
 struct Open : TCmd {
     int Name = *rc::gen::inRange(0, 3);
     int Keep = *rc::gen::inRange(0, 3);
@@ -462,16 +633,107 @@ struct Open : TCmd {
         R.Dialogs.Keep = KeepAnswer(Keep);
         R.Dialogs.Replace = Replace ? mrYes : mrNo;
         R.Duty("Open");
-        const QString path = Names.at(Name);
-        const quint64 gen = R.Form->PlaylistOpenGen();
-        RC_ASSERT(Reported([&](auto Done) { R.Form->LoadPlaylistFile(path, -1, Done); }) ||
-                  !R.Form->PlaylistLoading());
-        if (R.Form->PlaylistOpenGen() != gen)
-            R.NewDocument(R.Form->PnlPlay->Caption() == path ? path : QString());
-        R.StillHeld();
+        R.Form->LoadPlaylistFile(Names.at(Name), -1);
         R.Settle();
     }
     void show(std::ostream &os) const override { os << "Open(" << Name << ", " << KeepSaid(Keep) << ")"; }
+};
+
+// F5 in the editor: its playlist read again.
+struct Reload : TCmd {
+    int Keep = *rc::gen::inRange(0, 3);
+    bool Replace = *rc::gen::arbitrary<bool>();
+    void run(const bool &, TRandomRun &R) const override {
+        if (R.Closed || R.Editor().Target().isEmpty())
+            return;
+        R.Dialogs.Keep = KeepAnswer(Keep);
+        R.Dialogs.Replace = Replace ? mrYes : mrNo;
+        R.Duty("Reload");
+        R.Editor().Reload();
+        R.Settle();
+    }
+    void show(std::ostream &os) const override { os << "Reload(" << KeepSaid(Keep) << ")"; }
+};
+
+// "Liste ersetzen" with a playlist of the file tab.
+struct ReplaceList : TCmd {
+    int Name = *rc::gen::inRange(0, 3);
+    void run(const bool &, TRandomRun &R) const override {
+        if (R.Closed)
+            return;
+        auto *row = new QTreeWidgetItem({FileName(Names.at(Name))});
+        SetRowImage(row, ImgPlaylist);
+        R.Form->ListFTP->clear();
+        R.Form->ListFTP->addTopLevelItem(row);
+        row->setSelected(true);
+        R.Duty("ReplaceList");
+        R.Form->PLRepl1Execute();
+        R.Settle();
+    }
+    void show(std::ostream &os) const override { os << "ReplaceList(" << Name << ")"; }
+};
+
+// A playlist put in before a row (or at the end).
+struct InsertPlaylist : TCmd {
+    int Name = *rc::gen::inRange(0, 3);
+    int At = *rc::gen::inRange(-1, 6);
+    void run(const bool &, TRandomRun &R) const override {
+        if (R.Closed)
+            return;
+        const int n = R.Editor().RowCount();
+        R.Form->LoadPlaylistFile(Names.at(Name), At < 0 || n == 0 ? n : At % n);
+        R.Settle();
+    }
+    void show(std::ostream &os) const override { os << "InsertPlaylist(" << Name << ", " << At << ")"; }
+};
+
+// Files dropped on a row: their rows land once their upload is done (at
+// the next question or rest), before that row, in the playlist dropped on.
+struct Drop : TCmd {
+    int At = *rc::gen::inRange(-1, 6);
+    int Count = *rc::gen::inRange(1, 3);
+    void run(const bool &, TRandomRun &R) const override {
+        if (R.Closed)
+            return;
+        TPlaylistEditor &e = R.Editor();
+        const int n = e.RowCount();
+        const TEditorRowRef anchor = At < 0 || n == 0 ? TEditorRowRef() : e.RowRef(At % n);
+        const quint64 gen = e.Generation();
+        QList<TPlaylistRow> rows;
+        for (int i = 0; i < Count; ++i)
+            rows << Made(R, "d");
+        R.Meanwhile << [&R, anchor, gen, rows] {
+            if (R.Closed)
+                return;
+            TPlaylistEditor &e = R.Editor();
+            if (e.Generation() != gen || (anchor.Taken() && !anchor.Held()))
+                return;
+            e.InsertRows(anchor, rows);
+        };
+    }
+    void show(std::ostream &os) const override { os << "Drop(" << At << ", " << Count << ")"; }
+};
+
+// Reads wait from now on, or answer.
+struct Reads : TCmd {
+    bool Held = *rc::gen::arbitrary<bool>();
+    void run(const bool &, TRandomRun &R) const override {
+        if (Held)
+            R.HoldReads();
+        else
+            R.OpenReads();
+    }
+    void show(std::ostream &os) const override { os << "Reads(" << (Held ? "held" : "answer") << ")"; }
+};
+
+// One held read answers now.
+struct ReadAnswers : TCmd {
+    void run(const bool &, TRandomRun &R) const override {
+        if (R.Gate)
+            R.Gate->release();
+        R.WaitFor([&R] { return !R.Form->PlaylistLoading(); }, 2000);
+    }
+    void show(std::ostream &os) const override { os << "ReadAnswers"; }
 };
 
 struct New : TCmd {
@@ -488,20 +750,30 @@ struct New : TCmd {
         R.Form->Action(QStringLiteral("PLNeu1"))->trigger();
         R.Dialogs.InputAnswers.clear();
         if (R.Form->PlaylistOpenGen() != gen)
-            R.NewDocument();
-        R.StillHeld();
+            R.Baseline = R.Form->EditorPlaylistFile();
         R.Settle();
     }
     void show(std::ostream &os) const override { os << "New(" << Name << ", " << KeepSaid(Keep) << ")"; }
 };
 
-// Another workstation writes a playlist.
+// Another workstation writes a playlist, now or while the next question is open.
 struct Elsewhere : TCmd {
     int Name = *rc::gen::inRange(0, 3);
+    bool Later = *rc::gen::arbitrary<bool>();
     void run(const bool &, TRandomRun &R) const override {
-        R.Files.Put(Names.at(Name), "#EXTM3U\r\nE:\\other\\o" + QByteArray::number(++R.Serial) + ".mp3\r\n");
+        const bool second = R.Files.OnSecond;
+        const auto write = [&R, second, name = Names.at(Name), serial = ++R.Serial] {
+            (second ? R.Files.Second : R.Files.Server)
+                .Put(name, "#EXTM3U\r\nE:\\other\\o" + QByteArray::number(serial) + ".mp3\r\n");
+        };
+        if (Later)
+            R.Meanwhile << write;
+        else
+            write();
     }
-    void show(std::ostream &os) const override { os << "Elsewhere(" << Name << ")"; }
+    void show(std::ostream &os) const override {
+        os << "Elsewhere(" << Name << (Later ? ", later" : "") << ")";
+    }
 };
 
 struct PresetLoad : TCmd {
@@ -512,13 +784,8 @@ struct PresetLoad : TCmd {
             return;
         R.Dialogs.Keep = KeepAnswer(Keep);
         R.Duty("PresetLoad");
-        const quint64 gen = R.Form->PlaylistOpenGen();
         R.Form->Presets()->PreLoad(Presets.at(Preset));
         R.Settle();
-        const QString path = R.Form->PnlPlay->Caption();
-        if (R.Form->PlaylistOpenGen() != gen)
-            R.NewDocument(path);
-        R.StillHeld();
     }
     void show(std::ostream &os) const override { os << "PresetLoad(" << Preset << ", " << KeepSaid(Keep) << ")"; }
 };
@@ -533,18 +800,19 @@ struct PresetClose : TCmd {
         const quint64 gen = R.Form->PlaylistOpenGen();
         R.Form->Presets()->PreClose1Execute();
         if (R.Form->PlaylistOpenGen() != gen)
-            R.NewDocument();
-        R.StillHeld();
+            R.Baseline = R.Form->EditorPlaylistFile();
         R.Settle();
     }
     void show(std::ostream &os) const override { os << "PresetClose(" << KeepSaid(Keep) << ")"; }
 };
 
+// The other profile, whose playlists lie on the other server.
 struct ProfileSwitch : TCmd {
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
         R.ProfileNow = R.ProfileNow == QLatin1String("Eins") ? QStringLiteral("Zwei") : QStringLiteral("Eins");
+        R.Files.OnSecond = R.ProfileNow == QLatin1String("Zwei");
         R.Form->SwitchServerProfile(R.ProfileNow);
         R.Form->FTPDoConnect();
         R.Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
@@ -580,22 +848,98 @@ struct Close : TCmd {
         R.Duty("Close");
         R.Closed = R.Form->FormCloseQuery();
         tick.stop();
-        if (!R.Closed) {
-            R.StillHeld();
+        if (!R.Closed)
             R.Settle();
-        }
     }
     void show(std::ostream &os) const override {
         os << "Close(" << KeepSaid(Keep) << ", " << (Held == 0 ? "late" : Held == 1 ? "given up" : "silent") << ")";
     }
 };
+
+// SIGTERM: nobody is asked; a write still held answers late or its break-off.
+struct SigTerm : TCmd {
+    bool Late = *rc::gen::arbitrary<bool>();
+    void run(const bool &, TRandomRun &R) const override {
+        if (R.Closed)
+            return;
+        for (const auto &u : R.Uploads) {
+            if (Late)
+                u->Released = true;
+            else
+                u->GivesUp = true;
+        }
+        R.Duty("SigTerm");
+        R.Closed = true;
+        R.Form->CloseUnattended();
+    }
+    void show(std::ostream &os) const override { os << "SigTerm(" << (Late ? "late" : "given up") << ")"; }
+};
+
+// The steps the random test drew before questions stayed open and reads,
+// drops and another workstation's writes could land meanwhile (kept so that
+// the cases it found are drawn again as they were).
+using TFirstSteps = rc::state::Command<bool, TRandomRun>;
+auto FirstSteps() {
+    return rc::state::gen::execOneOfWithArgs<AddRow, AddRow, AddRow, MoveRow, RemoveRow, Server, Server, Answer, Answer,
+                                             Save, Save, Save, SaveAs, SaveAs, Open, Open, New, Elsewhere, Elsewhere,
+                                             PresetLoad, PresetLoad, PresetClose, PresetClose, ProfileSwitch, Close>();
+}
+auto AllSteps() {
+    return rc::state::gen::execOneOfWithArgs<
+        AddRow, AddRow, AddRow, MoveRow, RemoveRow, Server, Server, Answer, Answer, Save, Save, Save, SaveAs, SaveAs,
+        Open, Open, Reload, Reload, ReplaceList, InsertPlaylist, Drop, Drop, Reads, Reads, ReadAnswers, ReadAnswers, New,
+        Elsewhere, Elsewhere, PresetLoad, PresetLoad, PresetClose, PresetClose, ProfileSwitch, Close, SigTerm>();
+}
+
+// One case of the random test on a fresh window (as the property's fixture runs it).
+struct TOneCase : TRandomRun {
+    void TestBody() override {}
+};
 } // namespace
 
 RC_GTEST_FIXTURE_PROP(TRandomRun, NoEditLostNoFileReplacedWithoutConsent, ()) {
-    rc::state::check(true, static_cast<TRandomRun &>(*this),
-                     rc::state::gen::execOneOfWithArgs<
-                         AddRow, AddRow, AddRow, MoveRow, RemoveRow, Server, Server, Answer, Answer, Save, Save, Save,
-                         SaveAs, SaveAs, Open, Open, New, Elsewhere, Elsewhere, PresetLoad, PresetLoad, PresetClose,
-                         PresetClose, ProfileSwitch, Close>());
+    rc::state::check(true, static_cast<TRandomRun &>(*this), AllSteps());
     Check();
+}
+
+// Cases the random test found, drawn again from their seeds.
+TEST(RandomEditorCases, FoundBefore) {
+    struct TCase {
+        const char *Name;
+        bool FirstSteps; // drawn with the steps of the first random test
+        uint64_t Seed;
+        int MaxSuccess, MaxSize;
+    };
+    const TCase cases[] = {
+        // A save given up at the close, its late answer an earlier state's:
+        // the edit made after it began was neither asked about nor kept.
+        {"a later edit after a given-up save", true, 18, 40, 80},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        rc::detail::TestParams params;
+        params.seed = c.Seed;
+        params.maxSuccess = c.MaxSuccess;
+        params.maxSize = c.MaxSize;
+        params.disableShrinking = true;
+        const bool first = c.FirstSteps;
+        const auto result = rc::detail::checkTestable(
+            [first] {
+                TOneCase run;
+                run.SetUp();
+                struct TDown {
+                    TOneCase &R;
+                    ~TDown() { R.TearDown(); }
+                } down{run};
+                if (first)
+                    rc::state::check(true, static_cast<TRandomRun &>(run), FirstSteps());
+                else
+                    rc::state::check(true, static_cast<TRandomRun &>(run), AllSteps());
+                run.Check();
+            },
+            rc::detail::TestMetadata(), params);
+        std::ostringstream why;
+        rc::detail::printResultMessage(result, why);
+        EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << why.str();
+    }
 }

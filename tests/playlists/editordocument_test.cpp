@@ -2,6 +2,8 @@
 // follows that document alone, through New, Open, a preset's close and a
 // save whose answer comes after the editor moved on.
 #include "core/texts/status.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "core/texts/texts.h"
 #include "fixture.h"
 #include "mainwindow/presets/presettree.h"
@@ -64,11 +66,11 @@ protected:
         Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
         ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
         AddEditorRow(QStringLiteral("new.mp3"));
-        MarkPlaylistEdited();
+        EditorTouched(*Form);
         Form->PnlPreset->setText(QStringLiteral("Morgen"));
         Dialogs.Answers = {mrYes};
         Form->Presets()->PreClose1Execute();
-        EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
+        EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 0);
         EXPECT_TRUE(Form->PnlPreset->text().isEmpty());
         ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     }
@@ -85,7 +87,7 @@ TEST_F(PresetCloseSaveTest, ARefusedSaveNamesACopyThatHoldsTheEdit) {
     EXPECT_TRUE(FileText(kept).contains("E:\\m\\new.mp3")) << kept.toStdString();
     EXPECT_TRUE(FileText(kept).contains("E:\\music\\b.mp3")) << kept.toStdString();
     EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
-    EXPECT_FALSE(PLDoc.Unsaved());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Unsaved());
 }
 
 // Done: the emptied editor keeps no name; Ctrl+S then asks for one and
@@ -94,7 +96,7 @@ TEST_F(PresetCloseSaveTest, ADoneSaveLeavesTheEmptiedEditorUnnamed) {
     CloseThePresetSaving();
     EXPECT_TRUE(Files.File(QStringLiteral("/lists/a.m3u8")).contains("E:\\m\\new.mp3"));
     EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
-    EXPECT_FALSE(PLDoc.Unsaved());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Unsaved());
     // The name is asked for (a picker that opens is closed unanswered).
     QTimer *t = new QTimer(Form.get());
     QObject::connect(t, &QTimer::timeout, t, [] {
@@ -125,7 +127,7 @@ TEST_F(EditorDocumentTest, ACopyOfASaveNotDoneLiesInKopienAndIsSaidBriefly) {
         Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
         ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
         AddEditorRow(QStringLiteral("new.mp3"));
-        MarkPlaylistEdited();
+        EditorTouched(*Form);
         const QByteArray theirs = ThreeLines + "\r\nE:\\other\\theirs.mp3\r\n";
         if (c.OtherHand)
             Files.Put(QStringLiteral("/lists/a.m3u8"), theirs);
@@ -144,8 +146,8 @@ TEST_F(EditorDocumentTest, ACopyOfASaveNotDoneLiesInKopienAndIsSaidBriefly) {
         ASSERT_FALSE(kept.isEmpty()) << said.toStdString();
         EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(KeptCopiesDir()).absoluteFilePath());
         EXPECT_TRUE(FileText(kept).contains("E:\\m\\new.mp3")) << kept.toStdString();
-        EXPECT_TRUE(PLDoc.Changed());
-        Form->PlayList->clear();
+        EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
+        EditorList(*Form)->clear();
     }
 }
 
@@ -170,7 +172,7 @@ TEST_F(EditorDocumentTest, SaveAsLeftWithoutANewNameSaysNothingWasSaved) {
     Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
     AddEditorRow(QStringLiteral("new.mp3"));
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "the same name");
@@ -183,7 +185,7 @@ TEST_F(EditorDocumentTest, SaveAsLeftWithoutANewNameSaysNothingWasSaved) {
         EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("Speichern unter abgebrochen, nichts gespeichert")))
             << StatusPanelText().toStdString();
         EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
-        EXPECT_TRUE(PLDoc.Unsaved());
+        EXPECT_TRUE(Form->PlaylistEditor().Document().Unsaved());
     }
 }
 
@@ -204,13 +206,13 @@ TEST_F(EditorDocumentTest, SaveAsAsksAboutTheFolderOnlyWhereThereAreTwo) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         if (c.Open.isEmpty()) {
-            Form->ReplaceEditorPlaylist(TMainForm::TEditorPlaylist::New);
+            EditorNew();
         } else {
             Files.Put(c.Open, ThreeLines);
             ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(c.Open, -1, Done); }));
         }
         AddEditorRow(QStringLiteral("new.mp3"));
-        MarkPlaylistEdited();
+        EditorTouched(*Form);
         Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
         Dialogs.Questions.clear();
         Dialogs.Answers = {mrNo};

@@ -1,10 +1,13 @@
 #include "fixture.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 
 #include <QFileInfo>
 
 #include "backend/bossinstances.h"
 #include "core/entrykinds.h"
 #include "core/netpool.h"
+#include "files/listrows.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainstate.h"
@@ -16,14 +19,24 @@
 #include <QFile>
 #include <QUrl>
 
+std::unique_ptr<TMemFileSession> TFakeFiles::Session() {
+    const bool second = OnSecond;
+    auto s = std::make_unique<TMemFileSession>(second ? Second : Server);
+    s->Server.Host = second ? QStringLiteral("zwei.example") : QStringLiteral("eins.example");
+    s->Server.Port = 21;
+    s->Server.User = QStringLiteral("studio");
+    return s;
+}
+
 bool TFakeFiles::Download(const QString &Remote, const QString &LocalFile) {
-    TMemFileSession s(Server);
-    return s.Download(Remote, LocalFile, nullptr);
+    return Session()->Download(Remote, LocalFile, nullptr);
 }
 
 bool TFakeFiles::DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) {
-    TMemFileSession s(Server);
-    const std::optional<TServerOrigin> fetched = ServerFetch(s, Remote, LocalFile);
+    if (QSemaphore *gate = DocumentGate)
+        gate->acquire();
+    const std::unique_ptr<TMemFileSession> s = Session();
+    const std::optional<TServerOrigin> fetched = ServerFetch(*s, Remote, LocalFile);
     Origin = fetched.value_or(TServerOrigin());
     return fetched.has_value();
 }
@@ -45,8 +58,7 @@ IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {
             r.Error = QStringLiteral("refused");
             return r;
         }
-        TMemFileSession s(Server);
-        return ServerWrite(s, W);
+        return ServerWrite(*Session(), W);
     };
     return job;
 }
@@ -139,14 +151,40 @@ void PlaylistFormTest::ReadOnAir() {
 
 QTreeWidgetItem *PlaylistFormTest::AddEditorRow(const QString &Caption, const QString &Folder, const QString &ExtInf) {
     auto *it = new QTreeWidgetItem({Caption, Folder, ExtInf});
-    Form->PlayList->addTopLevelItem(it);
+    EditorList(*Form)->addTopLevelItem(it);
     return it;
+}
+
+void PlaylistFormTest::EditorSaved() {
+    static int serial = 0;
+    // Under the playlist's own name where it has one (a yes to replacing a
+    // file of that name), else under a name of its own.
+    QString path = Form->PlaylistEditor().Target();
+    if (path.isEmpty())
+        path = QStringLiteral("/lists/held-%1.m3u8").arg(++serial);
+    const bool failing = Files.FailUploads;
+    Files.FailUploads = false;
+    if (Files.Server.Has(path))
+        Dialogs.Answers.prepend(mrYes);
+    ASSERT_TRUE(Form->PlaylistEditor().SaveTo(path));
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    Files.FailUploads = failing;
+    ASSERT_FALSE(Form->PlaylistEditor().Document().Unsaved());
+}
+
+void PlaylistFormTest::EditorNew() {
+    if (Form->PanelDir(TPanelKind::FTP).isEmpty())
+        Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+    if (Form->PlaylistEditor().Document().HoldsWork())
+        Dialogs.Answers.prepend(mrNo);
+    Dialogs.InputAnswers.prepend(QString());
+    Form->PlaylistEditor().MakeNew();
 }
 
 QStringList PlaylistFormTest::EditorCaptions() const {
     QStringList r;
-    for (int i = 0; i < Form->PlayList->topLevelItemCount(); ++i)
-        r << Form->PlayList->topLevelItem(i)->text(0);
+    for (int i = 0; i < EditorList(*Form)->topLevelItemCount(); ++i)
+        r << EditorList(*Form)->topLevelItem(i)->text(0);
     return r;
 }
 

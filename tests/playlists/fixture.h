@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QTreeWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -55,9 +56,17 @@ public:
     QSemaphore *FetchGate = nullptr;
     // Files fetched by workers so far.
     QAtomicInt Fetches = 0;
+    // When set, a document's fetch (open, insert, reload) waits for one
+    // release before it reads the file.
+    QSemaphore *DocumentGate = nullptr;
 
     // The files; uploads go through the one write routine on a session of it.
     TMemServer Server;
+    // A second file server (another profile's), in use while OnSecond.
+    TMemServer Second;
+    std::atomic<bool> OnSecond{false};
+    // A session on the server in use, named as that server.
+    std::unique_ptr<TMemFileSession> Session();
 };
 
 class PlaylistFormTest : public ::testing::Test {
@@ -76,6 +85,12 @@ protected:
     QTreeWidgetItem *AddEditorRow(const QString &Caption, const QString &Folder = QStringLiteral("E:\\m\\"),
                                   const QString &ExtInf = QString());
     QStringList EditorCaptions() const;
+    // The editor's rows saved on the server under a name of their own, as a
+    // presenter's "save as" would: nothing of them is changed then.
+    void EditorSaved();
+    // A new playlist without a name (New, its name left empty; the playlist
+    // held before let go).
+    void EditorNew();
     // The simulator's requests since the last clear, without the list and playback reads.
     QStringList Commands() const;
     // A drag event of this window's own kind, as the platform's drag would

@@ -2,6 +2,8 @@
 // row rules, opening with unsaved changes, saving in the background, and
 // round trips through the real file servers.
 #include "core/entrykinds.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
@@ -49,10 +51,10 @@ TEST_F(PlaylistFileTest, EncodingsAndLineRulesOpenAsRows) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         Files.Put(QStringLiteral("/lists/a.m3u8"), c.Data);
-        PLDoc.Close();
+        EditorSaved();
         ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
-        ASSERT_EQ(Form->PlayList->topLevelItemCount(), 1);
-        const QTreeWidgetItem *it = Form->PlayList->topLevelItem(0);
+        ASSERT_EQ(EditorList(*Form)->topLevelItemCount(), 1);
+        const QTreeWidgetItem *it = EditorList(*Form)->topLevelItem(0);
         EXPECT_EQ(it->text(0), QStringLiteral("Über.mp3"));
         EXPECT_EQ(it->text(1), QStringLiteral("E:\\m\\"));
         EXPECT_EQ(it->text(2), QStringLiteral("#EXTINF:241,The Rivets - Über den Dächern"));
@@ -70,7 +72,7 @@ TEST_F(PlaylistFileTest, RowImagesForRelayCommandsAndStationJingles) {
               "#EXTINF:0,\r\nRELAYSTART http://relay.example/OWN/x.command\r\n#EXTINF:8,KALVORA Station ID\r\nE:\\j\\id.mp3\r\n"
               "#EXTINF:180,A - B\r\nE:\\m\\b.mp3\r\n");
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/r.m3u8"), -1, Done); }));
-    QTreeWidget *l = Form->PlayList;
+    QTreeWidget *l = EditorList(*Form);
     ASSERT_EQ(l->topLevelItemCount(), 4);
     EXPECT_EQ(RowImage(l->topLevelItem(0)), ImgRelayCommand);
     EXPECT_EQ(l->topLevelItem(0)->text(0), QStringLiteral("relaystart http://other.example/live.command"));
@@ -83,41 +85,41 @@ TEST_F(PlaylistFileTest, RowImagesForRelayCommandsAndStationJingles) {
 TEST_F(PlaylistFileTest, InsertingMarksThePlaylistChangedAndANewOneStaysNew) {
     Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
     Files.Put(QStringLiteral("/lists/two.m3u8"), "\xEF\xBB\xBF#EXTM3U\r\nE:\\x\\1.mp3\r\nE:\\x\\2.mp3\r\n");
+    EditorNew();
     for (int i = 0; i < 3; ++i)
         AddEditorRow(QStringLiteral("r%1.mp3").arg(i));
-    PLDoc.New();
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/two.m3u8"), 1, Done); }));
-    EXPECT_TRUE(PLDoc.IsNew());
-    EXPECT_TRUE(PLDoc.HoldsWork());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().IsNew());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().HoldsWork());
     EXPECT_EQ(EditorCaptions(), (QStringList{"r0.mp3", "1.mp3", "2.mp3", "r1.mp3", "r2.mp3"}));
     // The header is not an entry's EXTINF.
-    EXPECT_TRUE(Form->PlayList->topLevelItem(1)->text(2).isEmpty());
-    PLDoc.Close();
+    EXPECT_TRUE(EditorList(*Form)->topLevelItem(1)->text(2).isEmpty());
+    EditorSaved();
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), 3, Done); }));
-    EXPECT_TRUE(PLDoc.Changed());
-    EXPECT_EQ(Form->PlayList->topLevelItem(3)->text(0), QStringLiteral("b.mp3"));
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
+    EXPECT_EQ(EditorList(*Form)->topLevelItem(3)->text(0), QStringLiteral("b.mp3"));
     // A missing file when inserting keeps the open playlist's name.
-    Form->PnlPlay->SetCaption(QStringLiteral("/lists/open.m3u8"));
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/lists/open.m3u8"));
     EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), 0, Done); }));
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/open.m3u8"));
     // ... and when opening, the editor is left empty with the "not found" hint.
-    PLDoc.Close();
+    EditorSaved();
     EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), -1, Done); }));
     EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
     EXPECT_TRUE(Form->PnlPlay->toolTip().contains(Tr(QStringLiteral("App-File-NF-Err"))));
-    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
+    EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 0);
 }
 
 TEST_F(PlaylistFileTest, OpeningWithUnsavedChangesNeverLosesThem) {
     Files.Put(QStringLiteral("/lists/next.m3u8"), ThreeLines);
-    Form->PnlPlay->SetCaption(QStringLiteral("/lists/old.m3u8"));
+    Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/lists/old.m3u8"));
     AddEditorRow(QStringLiteral("mine.mp3"));
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
 
     Dialogs.Answers = {mrCancel};
     EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1, Done); }));
     EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
 
     // A save already runs: Yes ends the opening and the editor keeps its rows.
     SaveBusy = true;
@@ -133,7 +135,7 @@ TEST_F(PlaylistFileTest, OpeningWithUnsavedChangesNeverLosesThem) {
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/old.m3u8")),
               QByteArray("\xEF\xBB\xBF#EXTM3U\r\n\r\nE:\\m\\mine.mp3\r\n"));
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/next.m3u8"));
 }
 
@@ -143,8 +145,8 @@ TEST_F(PlaylistFileTest, APlaylistThatCannotBeFetchedIsSaid) {
     for (const int index : {-1, 0}) {
         SCOPED_TRACE(index);
         StatusMsg(QString(), false, false);
-        PLDoc.Close();
-        Form->PlayList->clear();
+        EditorSaved();
+        EditorList(*Form)->clear();
         AddEditorRow(QStringLiteral("mine.mp3"));
         EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/gone.m3u8"), index, Done); }));
         EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("Playlist gone.m3u8 konnte nicht geladen werden")))
@@ -160,7 +162,7 @@ TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) 
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
     // Another workstation emptied the file since: replaced only on a yes.
     Files.Put(QStringLiteral("/lists/a.m3u8"), QByteArray());
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
     Dialogs.Answers = {mrYes};
     EXPECT_TRUE(Form->FTPSaveList());
     EXPECT_TRUE(SaveBusy);
@@ -169,18 +171,21 @@ TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) 
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(Dialogs.Questions.first().Text.contains(QStringLiteral("a.m3u8")));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines); // byte for byte
-    EXPECT_FALSE(PLDoc.Changed());
-    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist /lists/a.m3u8 gespeichert")));
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
+    // Said by the file's name.
+    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist a.m3u8 gespeichert")));
 
     Files.FailUploads = true;
     AddEditorRow(QStringLiteral("new.mp3"));
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
     ASSERT_TRUE(Form->FTPSaveList());
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
-    EXPECT_TRUE(PLDoc.Changed());
-    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 2);
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
+    EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 2);
     const QString said = StatusPanelText();
-    EXPECT_TRUE(said.contains(Tr(QStringLiteral("FTP-Err-Con-Fail"))));
+    // A refusal the server said nothing about: that it does not answer, never a failed connection.
+    EXPECT_TRUE(said.contains(Tr(QStringLiteral("FTP-NoAnswer-Msg")))) << said.toStdString();
+    EXPECT_FALSE(said.contains(Tr(QStringLiteral("FTP-Err-Con-Fail")))) << said.toStdString();
     // The copy of the rows lies in the program folder's copies, said by the
     // folder's name and its own.
     const QString kept = said.section(QStringLiteral(" liegt in "), 1).trimmed();
@@ -200,7 +205,7 @@ TEST_F(PlaylistFileTest, SaveAsOntoAnExistingPlaylistAsksAndNoLeavesItAsItWas) {
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
     AddEditorRow(QStringLiteral("new.mp3"), QStringLiteral("E:\\m\\"));
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
 
     Dialogs.InputAnswers = {QStringLiteral("Other")};
     Dialogs.Answers = {mrNo};
@@ -211,7 +216,7 @@ TEST_F(PlaylistFileTest, SaveAsOntoAnExistingPlaylistAsksAndNoLeavesItAsItWas) {
     EXPECT_EQ(Files.File(QStringLiteral("/lists/Other.m3u8")), other);
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/a.m3u8"));
-    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
     EXPECT_FALSE(StatusPanelText().remove(QStringLiteral("nicht gespeichert")).contains(QStringLiteral("gespeichert")));
     EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Close-Err"), {QStringLiteral("Other.m3u8")})));
 
@@ -222,7 +227,7 @@ TEST_F(PlaylistFileTest, SaveAsOntoAnExistingPlaylistAsksAndNoLeavesItAsItWas) {
     EXPECT_TRUE(Files.File(QStringLiteral("/lists/Other.m3u8")).endsWith("E:\\m\\new.mp3\r\n"));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/Other.m3u8"));
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
     EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("gespeichert")));
 }
 
@@ -234,13 +239,13 @@ TEST_F(PlaylistFileTest, ANewPlaylistWithoutANameNeverTakesTheOneOpenedBefore) {
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
     Form->Action(QStringLiteral("PLNeu1"))->trigger(); // Escape: no name
     EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
-    EXPECT_TRUE(PLDoc.IsNew());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().IsNew());
     EXPECT_FALSE(Form->PnlPlay->toolTip().contains(Tr(QStringLiteral("App-File-NF-Err"))));
     Form->FTPSaveList(true); // Ctrl+S: the picker, left without a name
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
     EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("PL-Save-NoName-Msg"))));
-    EXPECT_TRUE(PLDoc.IsNew());
+    EXPECT_TRUE(Form->PlaylistEditor().Document().IsNew());
 }
 
 // A save refused under a new name leaves the editor under its own: the next
@@ -261,12 +266,12 @@ TEST_F(PlaylistFileTest, ARefusedSaveKeepsTheNameTheEditorHad) {
     Files.FailUploads = false;
     Files.Put(QStringLiteral("/lists/b.m3u8"), "elsewhere");
     AddEditorRow(QStringLiteral("new.mp3"), QStringLiteral("E:\\m\\"));
-    MarkPlaylistEdited();
+    EditorTouched(*Form);
     Form->FTPSaveList(true);
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/b.m3u8")), QByteArray("elsewhere"));
     EXPECT_TRUE(Files.File(QStringLiteral("/lists/a.m3u8")).endsWith("E:\\m\\new.mp3\r\n"));
-    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
 }
 
 // New editor rows of server files get their line from the background job:
@@ -291,7 +296,7 @@ TEST_F(PlaylistFileTest, RowInfoFromTheFilesTagsOrItsName) {
     } cases[] = {{"/music/Anything.mp3", "#EXTINF:3,Anna - Morgen", ImgJingle},
                  {"/music/Artist - Song.mp3", "#EXTINF:0,Artist - Song.mp3", ImgSong},
                  {"/music/missing.mp3", "#EXTINF:0,missing.mp3", ImgSong}};
-    Form->PlayList->clear();
+    EditorList(*Form)->clear();
     for (const auto &c : cases) {
         const QString path = QLatin1String(c.Path);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -300,10 +305,10 @@ TEST_F(PlaylistFileTest, RowInfoFromTheFilesTagsOrItsName) {
     }
     Form->Entries()->StartRowInfo();
     ASSERT_TRUE(WaitFor([&] { return Form->Entries()->PendingInfo() == 0; }));
-    ASSERT_EQ(Form->PlayList->topLevelItemCount(), 3);
+    ASSERT_EQ(EditorList(*Form)->topLevelItemCount(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(cases[i].Path);
-        const QTreeWidgetItem *it = Form->PlayList->topLevelItem(i);
+        const QTreeWidgetItem *it = EditorList(*Form)->topLevelItem(i);
         EXPECT_EQ(it->text(2).toStdString(), cases[i].Line);
         EXPECT_EQ(RowImage(it), cases[i].Image);
     }
@@ -342,12 +347,12 @@ protected:
         ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(ServerPath, -1, Done); }));
         ASSERT_EQ(EditorCaptions(), (QStringList{"b.mp3", "stop.command"}));
         Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
-        Form->PlayList->topLevelItem(1)->setSelected(true);
+        EditorList(*Form)->topLevelItem(1)->setSelected(true);
         Form->PLUp1Execute();
-        ASSERT_TRUE(PLDoc.Changed());
+        ASSERT_TRUE(Form->PlaylistEditor().Document().Changed());
         ASSERT_TRUE(Form->FTPSaveList());
         ASSERT_TRUE(WaitFor([] { return !SaveBusy; }, 30000));
-        EXPECT_FALSE(PLDoc.Changed()) << StatusPanelText().toStdString() << "\n" << Dir.ReadText(QStringLiteral("Kalvora.log")).right(1500).toStdString();
+        EXPECT_FALSE(Form->PlaylistEditor().Document().Changed()) << StatusPanelText().toStdString() << "\n" << Dir.ReadText(QStringLiteral("Kalvora.log")).right(1500).toStdString();
         QFile f(DiskPath);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:0,\r\nstop.command\r\n"

@@ -6,6 +6,7 @@
 // while the file server stalls; requests and messages put on air against a
 // playout that takes, refuses or leaves them unanswered.
 #include "backend/backendintf.h"
+#include "support/editorlist.h"
 #include "backend/curltransport.h"
 #include "backend/httptransport.h"
 #include "backend/radiobossbackend.h"
@@ -523,7 +524,7 @@ TEST_F(ReqMsgPresenter, ANewMessageIsAnnouncedOnceAndOpenedFromThePanel) {
 // start times follow. A row deleted before its answer came stays deleted.
 TEST_F(ReqMsgPresenter, EditorInsertsWaitForTheFileServerInTheBackground) {
     TStallingFiles stall;
-    QTreeWidget *pl = F().PlayList;
+    QTreeWidget *pl = EditorList(F());
     Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
     ASSERT_EQ(F().PageCtrlLeft->currentWidget(), F().TabPlay);
     pl->clear();

@@ -4,6 +4,7 @@
 // there by artist, selected and (once adding from the source lists is
 // built) appended to the playlist editor; what the voice says is checked.
 #include "searchfixture.h"
+#include "support/editorlist.h"
 
 #include "core/settings/standortini.h"
 #include "core/db/trackdblink.h"
@@ -114,11 +115,11 @@ TEST_F(SongSearchPathTest, FileNameThenTrackDatabaseByKeys) {
     // Appending to the editor runs through the source lists' menu, whose
     // adding is built elsewhere; it is checked here once it is registered.
     if (Form->Handlers().Registered(QStringLiteral("TrkAddExecute"))) {
-        const int before = Form->PlayList->topLevelItemCount();
+        const int before = EditorList(*Form)->topLevelItemCount();
         Key(Form->ListSong, Qt::Key_Return);
         ASSERT_TRUE(ChooseInMenu(QStringLiteral("TrkAppend1")));
-        ASSERT_EQ(Form->PlayList->topLevelItemCount(), before + 1);
-        const QTreeWidgetItem *added = Form->PlayList->topLevelItem(before);
+        ASSERT_EQ(EditorList(*Form)->topLevelItemCount(), before + 1);
+        const QTreeWidgetItem *added = EditorList(*Form)->topLevelItem(before);
         EXPECT_EQ(added->text(0), QStringLiteral("alpha.mp3"));
         EXPECT_EQ(added->text(1), QStringLiteral("E:\\Music\\"));
     }

@@ -45,8 +45,9 @@ public:
 
     // Sees a file replaced (its path and what it held), under the lock.
     std::function<void(const QString &Path, const TFile &Old)> OnReplace;
-    // Uploads fail (the server refuses them).
+    // Uploads fail (the server refuses them), in these words when given.
     bool FailUploads = false;
+    QString RefusalWords;
     // Every folder exists (empty where it holds nothing).
     bool AnyFolder = false;
 
@@ -172,13 +173,16 @@ public:
             return Fail(QStringLiteral("no local file"));
         const QByteArray data = f.readAll();
         QMutexLocker l(&FS.FLock);
-        if (FS.FailUploads)
+        if (FS.FailUploads) {
+            FReason = FS.RefusalWords;
             return Fail(QStringLiteral("refused"));
+        }
         FS.Store(Remote, data);
         return true;
     }
     bool ReadPart(const QString &, qint64, qint64, QByteArray &) override { return false; }
     QString LastError() const override { return FError; }
+    QString LastPeerReason() const override { return FReason; }
 
 private:
     bool Fail(const QString &Why) {
@@ -187,4 +191,5 @@ private:
     }
     TMemServer &FS;
     QString FError;
+    QString FReason;
 };

@@ -9,7 +9,7 @@
 // that a command stays unanswered while the sessions opened after it pass.
 // DropAll shuts every connection open now, as a server or a network that
 // drops them would. SentBeforeHold names the client's lines that reached
-// the server before the first Hold. SetReplyDelay makes a slow server that
+// the server before the first Hold. DelayReplies makes a slow server that
 // answers all along: each piece of its answers waits that long.
 
 #include <arpa/inet.h>
@@ -56,8 +56,6 @@ public:
     }
     // Passes on again what waited (a peer that answers late).
     void Release() { FHold = false; }
-    // Each piece the server sends waits Ms before it is passed on (0: none).
-    void SetReplyDelay(int Ms) { FReplyDelayMs = Ms; }
     // A client waits at the closed gate; Open lets it through.
     bool ClientAtGate() const { return FAtGate.load(); }
     void Open() { FGated = false; }
@@ -76,6 +74,11 @@ public:
     }
     // A connection is held at its command.
     bool CommandHeld() const { return FCommandHeld.load(); }
+    // The connection held at its command passes on again (its answer comes late).
+    void ReleaseCommand() { FCommandReleased = true; }
+    // Every piece of a server's answer reaches the client Ms later (a slow
+    // server); 0: at once.
+    void DelayReplies(int Ms) { FDelayMs = Ms; }
     // Every connection open now is shut both ways; later ones pass as before.
     void DropAll() {
         std::lock_guard l(FLock);
@@ -165,7 +168,7 @@ private:
             if (::poll(p, 2, 50) <= 0)
                 continue;
             const bool heldYet = FEverHeld;
-            if (FHold || held) {
+            if (FHold || (held && !FCommandReleased)) {
                 if (p[0].revents & POLLIN)
                     FWaiting = true;
                 // Read nothing: the client waits for its answer.
@@ -177,6 +180,8 @@ private:
                 if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                if (n > 0 && i == 1 && FDelayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(FDelayMs.load()));
                 bool pass = true;
                 if (n > 0 && i == 0 && HoldsAt(buf, n, pass)) {
                     held = true;
@@ -185,11 +190,9 @@ private:
                 }
                 if (n > 0 && i == 0 && !heldYet)
                     NoteSent(buf, n);
-                if (n > 0 && i == 1 && FReplyDelayMs > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(FReplyDelayMs.load()));
                 if (n <= 0 || ::send(i == 0 ? S : C, buf, size_t(n), MSG_NOSIGNAL) != n)
                     closed = true;
-                if (held)
+                if (held && !FCommandReleased)
                     break;
             }
             if (closed)
@@ -206,8 +209,8 @@ private:
     int FTarget;
     int FListen = -1;
     std::atomic<bool> FStop{false}, FHold{false}, FEverHeld{false}, FWaiting{false}, FGated{false}, FAtGate{false},
-        FCommandHeld{false};
-    std::atomic<int> FReplyDelayMs{0};
+        FCommandHeld{false}, FCommandReleased{false};
+    std::atomic<int> FDelayMs{0};
     std::mutex FLock;
     std::vector<int> FOpen; // both ends of every connection relayed now
     std::vector<std::string> FSentBeforeHold;

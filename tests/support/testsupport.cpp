@@ -44,6 +44,8 @@ void TProgramDir::WriteText(const QString &Name, const QString &Text) const {
 TModalResult TScriptedDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                           TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
     Questions.append({Caption, Text, Type, Buttons, Default});
+    if (WhileAsked)
+        WhileAsked(Text);
     if (!Answers.isEmpty())
         return Answers.takeFirst();
     switch (Default) {

@@ -77,6 +77,10 @@ public:
     QList<QString> InputAnswers;   // taken from the front; empty: Cancel
     QList<QString> FileAnswers;    // file choosers, from the front; empty or "": Cancel
     QList<Asked> Questions;
+    // Runs while a question is open, before it is answered (Text: its
+    // words): a presenter who takes a while lets answers, reads and other
+    // hands land meanwhile.
+    std::function<void(const QString &Text)> WhileAsked;
     // Modal windows asked for by name; only those in RunModals are shown
     // (the others answer "not OK" at once, so no test waits on a window).
     bool ShowModal(const QString &Name, const std::function<bool()> &Exec) override {

@@ -320,7 +320,7 @@ void TFTPPickForm::OkClick() {
         }
         FConsent.reset();
         if (taken == TExists::Present) {
-            FConsent = AskReplace(path, TransLang(QStringLiteral("Pick-Save-Exists-Qry"), {name}));
+            FConsent = TReplaceConsent::Ask(path, TransLang(QStringLiteral("Pick-Save-Exists-Qry"), {name}));
             if (!FConsent) {
                 FName->setFocus();
                 return;

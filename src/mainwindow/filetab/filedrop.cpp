@@ -1,4 +1,5 @@
 #include "filedrop.h"
+#include "mainwindow/playlists/playlisteditor.h"
 
 #include "backend/backendintf.h"
 #include "backend/backendtypes.h"
@@ -138,12 +139,12 @@ bool TFileDrop::LivePositionOf(const QString &IndexText, int &Pos) {
     return true;
 }
 
-QTreeWidgetItem *TFileDrop::PlayListRow(bool Drop, const QPoint &Pt) const {
-    QTreeWidget *l = FHost.PlayList();
+TEditorRowRef TFileDrop::PlayListRow(bool Drop, const QPoint &Pt) const {
+    TPlaylistEditor &e = FHost.PlaylistEditor();
     if (Drop)
-        return l->itemAt(l->viewport()->mapFrom(&FHost.Window(), Pt));
-    const QList<QTreeWidgetItem *> sel = l->selectedItems();
-    return sel.size() == 1 ? sel.first() : nullptr;
+        return e.RowRef(e.RowAt(FHost.Window(), Pt));
+    const QList<int> sel = e.SelectedRows();
+    return sel.size() == 1 ? e.RowRef(sel.first()) : TEditorRowRef();
 }
 
 void TFileDrop::PutAll(QList<TUpload> &Files, TBgUploader &Uploader, bool ReadInfo, const QString &StationID) {
@@ -284,10 +285,8 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
     // Several files keep their order: each goes after the one before it,
     // before the row they were dropped on (or at the end), once they are on
     // the server; the row is found again then, wherever it stands.
-    QTreeWidgetItem *row = PlayListRow(Drop, Pt);
-    const QPersistentModelIndex anchor(row ? f.PlayList()->indexFromItem(row) : QModelIndex());
-    const bool atRow = row != nullptr;
-    const quint64 gen = f.PlaylistOpenGen();
+    const TEditorRowRef anchor = PlayListRow(Drop, Pt);
+    const quint64 gen = f.PlaylistEditor().Generation();
     QList<TUpload> ups;
     QStringList skipped;
     for (const QString &localFile : Files) {
@@ -303,32 +302,36 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
     if (ups.isEmpty())
         return false;
     BringToFront();
-    Upload(ups, true, [this, anchor, atRow, gen](const QList<TUpload> &Stored) {
+    Upload(ups, true, [this, anchor, gen](const QList<TUpload> &Stored) {
         if (Stored.isEmpty())
             return;
         QStringList names;
         for (const TUpload &u : Stored)
             names << ServerFileName(u.Remote);
-        if (FHost.PlaylistOpenGen() != gen) {
+        TPlaylistEditor &e = FHost.PlaylistEditor();
+        // The rows go into the playlist they were dropped on, before the row
+        // they were dropped on, wherever it stands now.
+        if (e.Generation() != gen) {
             StatusAdd(TransLang(QStringLiteral("Kvx-Drop-Gone-Msg"), {names.join(QStringLiteral(", "))}), true);
             return;
         }
-        if (atRow && !anchor.isValid()) {
+        if (anchor.Taken() && !anchor.Held()) {
             StatusAdd(TransLang(QStringLiteral("Kvx-Drop-RowGone-Msg"), {names.join(QStringLiteral(", "))}), true);
             return;
         }
-        QTreeWidget *pl = FHost.PlayList();
         const QString folder = FtpToDrive(UsrUploadDir);
-        int at = atRow ? anchor.row() : pl->topLevelItemCount();
+        QList<TPlaylistRow> rows;
         for (const TUpload &u : Stored) {
-            auto *it = new QTreeWidgetItem({WinExtractFileName(FtpToDrive(u.Remote)), folder, u.ExtInf});
-            SetRowImage(it, u.Img);
-            pl->insertTopLevelItem(at++, it);
+            TPlaylistRow r;
+            r.Caption = WinExtractFileName(FtpToDrive(u.Remote));
+            r.Folder = folder;
+            r.ExtInf = u.ExtInf;
+            r.Image = u.Img;
+            rows << r;
         }
-        MarkPlaylistEdited();
-        FHost.CalcPlaylistTimes();
+        e.InsertRows(anchor, rows);
         StatusAdd(TrCount(int(Stored.size()), QStringLiteral("Kvx-Drop-Entry-Msg"),
-                          {int(Stored.size()), names.last(), FHost.EditorCaption()}),
+                          {int(Stored.size()), names.last(), e.NameSaid()}),
                   true);
     });
     return true;

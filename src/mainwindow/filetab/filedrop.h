@@ -13,6 +13,8 @@
 #include "core/endjoblist.h"
 #include "onair/liverequests.h"
 
+#include "mainwindow/playlists/editorrowref.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QStringList>
@@ -22,6 +24,7 @@
 class QMimeData;
 class TBgUploader;
 class QTreeWidget;
+class TPlaylistEditor;
 class QTreeWidgetItem;
 class TOnAirChoice;
 class QWidget;
@@ -38,7 +41,8 @@ public:
     virtual QWidget *OnAirPage() const = 0;
     virtual QWidget *EditorPage() const = 0;
     virtual QTreeWidget *OnAirList() const = 0;
-    virtual QTreeWidget *PlayList() const = 0;
+    // The playlist editor, owner of its rows.
+    virtual TPlaylistEditor &PlaylistEditor() const = 0;
     // The playout system's address and password are set.
     virtual bool PlayoutLoginSet() const = 0;
     // The file tab's folder, and reading it again.
@@ -50,11 +54,6 @@ public:
     // GiveUp: stops its transfers when the end gives it up).
     virtual void SendPreparedChange(TEndJobCaption Said, std::function<void()> GiveUp,
                                     std::function<TLivePrepared()> Prepare) = 0;
-    virtual void CalcPlaylistTimes() = 0;
-    virtual QString EditorCaption() const = 0;
-    // Counts the playlists opened in the editor: an answer for another one
-    // puts no rows into the one open now.
-    virtual quint64 PlaylistOpenGen() const = 0;
 };
 
 class TFileDrop : public QObject {
@@ -101,7 +100,7 @@ private:
     TOnAirChoice OnAirChoice(bool Drop, const QPoint &Pt) const;
     static bool LivePositionOf(const QString &IndexText, int &Pos);
     // The editor row dropped on (or the one selected row of a paste); none: the end.
-    QTreeWidgetItem *PlayListRow(bool Drop, const QPoint &Pt) const;
+    TEditorRowRef PlayListRow(bool Drop, const QPoint &Pt) const;
     void BringToFront();
 
     IFileDropHost &FHost;

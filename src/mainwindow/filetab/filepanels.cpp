@@ -665,20 +665,25 @@ void TFilePanels::ListFTPDblClick(QObject *Sender) {
                 self->FHost.ShowLeftPage(self->FW.TabPlay);
                 QCoreApplication::processEvents();
             }
-            StatusAdd(TransLang(QStringLiteral("PL-PL-Ins-Msg"), {self->FHost.OpenPlaylistPath(), name, rowCaption}),
+            StatusAdd(TransLang(QStringLiteral("PL-PL-Ins-Msg"),
+                                {self->FHost.DriveFileName(self->FHost.OpenPlaylistPath()), name, rowCaption}),
                       true);
         });
     } else if (by == QLatin1String("PLApd1")) {
         FHost.LoadPlaylistFile(path, FHost.PlayListCount(), [self, name](bool Added) {
             if (self && Added)
-                StatusAdd(TransLang(QStringLiteral("PL-PL-Apd-Msg"), {self->FHost.OpenPlaylistPath(), name}), true);
+                StatusAdd(TransLang(QStringLiteral("PL-PL-Apd-Msg"),
+                                    {self->FHost.DriveFileName(self->FHost.OpenPlaylistPath()), name}),
+                          true);
         });
     } else {
         FHost.LoadPlaylistFile(path, -1, [self](bool Added) {
             if (!self || !Added)
                 return;
             self->FHost.ShowLeftPage(self->FW.TabPlay);
-            StatusAdd(TransLang(QStringLiteral("PL-PL-Open-Msg"), {self->FHost.OpenPlaylistPath()}), true);
+            StatusAdd(TransLang(QStringLiteral("PL-PL-Open-Msg"),
+                                {self->FHost.DriveFileName(self->FHost.OpenPlaylistPath())}),
+                      true);
         });
     }
 }

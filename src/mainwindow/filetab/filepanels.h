@@ -18,6 +18,7 @@
 
 enum class TLiveOutcome;
 
+class QAbstractItemView;
 class QFrame;
 class QMenu;
 class QTabWidget;
@@ -81,7 +82,7 @@ struct TFilePanelWidgets {
     QMenu *PopTracks = nullptr;  // the source lists' menu; "openedFor" names its list
     QWidget *TagsPanel = nullptr; // PnlTags: the cue and tag editor
     // Every list view of the window with its pop-up menu (Enter opens it).
-    QList<QPair<QTreeWidget *, QMenu *>> ListMenus;
+    QList<QPair<QAbstractItemView *, QMenu *>> ListMenus;
 };
 
 class TFilePanels : public QObject {

@@ -2,6 +2,7 @@
 // answers what it asks of the window, shows transfer progress, and switches
 // the left pages.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/playlists/playlisteditor.h"
 
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
@@ -39,16 +40,13 @@ public:
     void LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool)> Done) override {
         Form.LoadPlaylistFile(RemotePath, Index, std::move(Done));
     }
-    QString OpenPlaylistPath() const override { return Form.PnlPlay->Caption(); }
-    int PlayListCount() const override { return Form.PlayList->topLevelItemCount(); }
+    QString OpenPlaylistPath() const override { return Form.PlaylistEditor().Target(); }
+    int PlayListCount() const override { return Form.PlaylistEditor().RowCount(); }
     int PlayListSelectedRow() const override {
-        const QList<QTreeWidgetItem *> sel = Form.PlayList->selectedItems();
-        return sel.size() == 1 ? Form.PlayList->indexOfTopLevelItem(sel.first()) : -1;
+        const QList<int> sel = Form.PlaylistEditor().SelectedRows();
+        return sel.size() == 1 ? sel.first() : -1;
     }
-    QString PlayListRowCaption(int Row) const override {
-        const QTreeWidgetItem *it = Form.PlayList->topLevelItem(Row);
-        return it ? it->text(0) : QString();
-    }
+    QString PlayListRowCaption(int Row) const override { return Form.PlaylistEditor().Row(Row).Caption; }
     QString DriveFileName(const QString &ServerPath) const override {
         return WinExtractFileName(::FtpToDrive(ServerPath));
     }
@@ -97,7 +95,7 @@ void TMainForm::InstallFilePanels() {
     w.PopFTP = PopFTP;
     w.PopTracks = PopTracks;
     w.TagsPanel = PnlTags;
-    w.ListMenus = {{PlayList, PopPlay},     {ListFTP, PopFTP},     {OnAirList, PopOnAir},   {ListSong, PopTracks},
+    w.ListMenus = {{FEditor->View(), PopPlay},     {ListFTP, PopFTP},     {OnAirList, PopOnAir},   {ListSong, PopTracks},
                    {ListVT, PopTracks},     {ListJingle, PopTracks}, {ListDrop, PopTracks}, {ListOpener, PopTracks},
                    {ListPromo, PopTracks},  {ListCont, PopTracks},  {ListBoss, PopTracks}};
     FFilePanelsHost = std::make_unique<TMainFilePanelsHost>(*this);

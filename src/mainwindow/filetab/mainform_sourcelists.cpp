@@ -2,6 +2,7 @@
 // two switches: "Intern" (which playout instance the on-air list shows) and
 // the speech switch.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/playlists/playlisteditor.h"
 #include "mainwindow/onair/onairrefresh.h"
 
 #include "core/texts/status.h"
@@ -80,7 +81,12 @@ void TMainForm::InstallSourceLists() {
     w.TabOnAirPL = TabOnAirPL;
     w.TabVT = TabVT;
     w.TabBoss = TabBoss;
-    w.PlayList = PlayList;
+    w.EditorChosen = [this] {
+        QStringList r;
+        for (int i : FEditor->SelectedRows())
+            r << FEditor->Row(i).Caption;
+        return r;
+    };
     w.OnAirList = OnAirList;
     w.ListBoss = ListBoss;
     w.Lists = {ListSong, ListVT, ListJingle, ListDrop, ListOpener, ListPromo, ListCont};

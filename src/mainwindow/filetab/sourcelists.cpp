@@ -178,7 +178,10 @@ void TSourceLists::PopTracksPopup() {
     QTreeWidget *target = nullptr;
     if (left && left == FW.TabPlay) {
         in.LeftPage = TPopTracksInput::Play;
-        target = FW.PlayList;
+        const QStringList chosen = FW.EditorChosen ? FW.EditorChosen() : QStringList();
+        in.TargetSelected = int(chosen.size());
+        if (chosen.size() == 1)
+            in.TargetCaption = chosen.first();
     } else if (left && left == FW.TabOnAirPL) {
         in.LeftPage = TPopTracksInput::OnAir;
         target = FW.OnAirList;

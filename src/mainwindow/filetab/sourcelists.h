@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 
 class QMenu;
 class QTabWidget;
@@ -64,7 +65,9 @@ public:
 struct TSourceListWidgets {
     QTabWidget *PageCtrlLeft = nullptr, *PageCtrlSrc = nullptr;
     QWidget *TabPlay = nullptr, *TabOnAirPL = nullptr, *TabVT = nullptr, *TabBoss = nullptr;
-    QTreeWidget *PlayList = nullptr, *OnAirList = nullptr, *ListBoss = nullptr;
+    QTreeWidget *OnAirList = nullptr, *ListBoss = nullptr;
+    // The captions of the playlist editor's chosen rows (the editor owns them).
+    std::function<QStringList()> EditorChosen;
     // Song, VT, Jingle, Drop, Opener, Promo, Cont
     std::array<QTreeWidget *, 7> Lists{};
     std::array<QWidget *, 7> Tabs{};

@@ -5,6 +5,7 @@
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 #include "core/kvxshared.h"
 #include "library/admin/ui/admintools.h"
 #include "library/libraryservices.h"
@@ -267,6 +268,7 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::TagsUndoNone: StatusNew(Tr(QStringLiteral("Cue-Undo-None-Spk"))); return true;
     case TKeyAct::TagsSave: return FHost.TagsShortCut(Qt::Key_S, Qt::ControlModifier);
     case TKeyAct::PlaylistSaveAsk: SaveAsk(false); return true;
+    case TKeyAct::PlaylistSaveNone: StatusAdd(Tr(QStringLiteral("PL-Save-None-Msg")), true); return true;
     case TKeyAct::PresetSaveAsk: SaveAsk(true); return true;
     case TKeyAct::SelectAll: SelectAll(); return true;
     case TKeyAct::CueSetAudition:
@@ -442,8 +444,10 @@ void TKeyControl::SaveAsk(bool Preset) {
         return;
     }
     const QString pre = Preset ? QStringLiteral("Pres-Save-Qry-") : QStringLiteral("PL-Save-Qry-");
-    StatusAdd(TransLang(pre + QStringLiteral("Msg"), {name}), true);
-    if (Dialogs().MessageDlg(QString(), TransLang(pre + QStringLiteral("Qry"), {name}), mtWarning, mbYes | mbNo,
+    // A playlist is named by its file's name, not its path.
+    const QString said = Preset ? name : PlaylistNameSaid(name);
+    StatusAdd(TransLang(pre + QStringLiteral("Msg"), {said}), true);
+    if (Dialogs().MessageDlg(QString(), TransLang(pre + QStringLiteral("Qry"), {said}), mtWarning, mbYes | mbNo,
                              mbYes) != mrYes)
         return;
     if (Preset)

@@ -15,9 +15,11 @@
 #include <optional>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QAction;
 class QKeyEvent;
 class QTabWidget;
+class QAbstractItemView;
 class QTreeWidget;
 class QWidget;
 struct TpCuePoint;
@@ -29,7 +31,9 @@ struct TKeyWidgets {
     QTabWidget *PageCtrlLeft = nullptr, *PageCtrlSrc = nullptr;
     // The left pages and their lists, in the order of Shift+F1..F4.
     QWidget *TabPlay = nullptr, *TabFTP = nullptr, *TabPreset = nullptr, *TabOnAirPL = nullptr;
-    QTreeWidget *PlayList = nullptr, *ListFTP = nullptr, *PreTree = nullptr, *OnAirList = nullptr;
+    // The playlist editor's list, as a view (its rows are the editor's).
+    QAbstractItemView *PlayList = nullptr;
+    QTreeWidget *ListFTP = nullptr, *PreTree = nullptr, *OnAirList = nullptr;
     // The source pages and their lists, in the order of Shift+F5..F12: the
     // seven folders from Song to Cont (TPanelKind::Song onwards), then the
     // RadioBOSS page.

@@ -5,6 +5,7 @@
 
 #include "mainwindow/filetab/filedrop.h"
 #include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/playlists/playlisteditor.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/mainstate.h"
 #include "keycontrol.h"
@@ -26,7 +27,7 @@ public:
     QWidget *OnAirPage() const override { return Form.TabOnAirPL; }
     QWidget *EditorPage() const override { return Form.TabPlay; }
     QTreeWidget *OnAirList() const override { return Form.OnAirList; }
-    QTreeWidget *PlayList() const override { return Form.PlayList; }
+    TPlaylistEditor &PlaylistEditor() const override { return Form.PlaylistEditor(); }
     bool PlayoutLoginSet() const override { return !Form.BOSS_Site.isEmpty() && !Form.BOSS_Pass.isEmpty(); }
     QString FileTabDir() const override { return Form.PanelDir(TPanelKind::FTP); }
     void ReloadFileTab(const QString &Dir) override { Form.FilePanels().FTPLoadDir(Dir, Form.ListFTP); }
@@ -35,9 +36,6 @@ public:
                             std::function<TLivePrepared()> Prepare) override {
         Form.Entries()->SendPrepared(std::move(Said), std::move(GiveUp), std::move(Prepare));
     }
-    void CalcPlaylistTimes() override { Form.CalcPlaylistTimes(); }
-    QString EditorCaption() const override { return Form.PnlPlay->Caption(); }
-    quint64 PlaylistOpenGen() const override { return Form.PlaylistOpenGen(); }
 
 private:
     TMainForm &Form;
@@ -55,7 +53,7 @@ public:
         w.TabFTP = Form.TabFTP;
         w.TabPreset = Form.TabPreset;
         w.TabOnAirPL = Form.TabOnAirPL;
-        w.PlayList = Form.PlayList;
+        w.PlayList = Form.PlaylistEditor().View();
         w.ListFTP = Form.ListFTP;
         w.PreTree = Form.PreTree;
         w.OnAirList = Form.OnAirList;
@@ -93,7 +91,7 @@ public:
     bool OnAirTabVisible() const override { return Form.TabOnAirPLVisible(); }
     bool BossTabVisible() const override { return Form.TabBossVisible(); }
     QString PanelDir(TPanelKind Panel) const override { return Form.PanelDir(Panel); }
-    QString EditorCaption() const override { return Form.PnlPlay->Caption(); }
+    QString EditorCaption() const override { return Form.PlaylistEditor().Target(); }
     QString PresetCaption() const override { return Form.PnlPreset->Caption(); }
     bool SearchRunning() const override { return ::SearchRunning; }
     bool StationLive() const override { return !::StationLive.isEmpty(); }
@@ -109,7 +107,7 @@ public:
     }
     bool CuesLoading() const override { return Form.TagsPanel().Editor().Loading(); }
     bool CuesOrTagsModified() const override { return Form.TagsPanel().Changed(); }
-    bool PlaylistChanged() const override { return ::PLDoc.Unsaved(); }
+    bool PlaylistChanged() const override { return Form.PlaylistEditor().Document().Unsaved(); }
     bool PresetModified() const override { return ::PresetModified; }
     bool SongSearchShortCut(int Key, Qt::KeyboardModifiers Mods) override {
         return Form.SongSearchShortCut(Key, Mods);
@@ -126,7 +124,7 @@ public:
     void ShowHelp(const QString &Chapter) override { Form.ShowHelpWindow(Chapter); }
     QString HelpContextChapter() const override { return Form.HelpContextChapter(); }
     void OpenVersionHistory() override { Form.OpenVersionHistory(); }
-    void ReloadPlaylist() override { Form.LoadPlaylistFile(Form.PnlPlay->Caption(), -1); }
+    void ReloadPlaylist() override { Form.PlaylistEditor().Reload(); }
     void ReloadPanel(TPanelKind Panel, QTreeWidget *List) override {
         Form.FilePanels().ReloadSaid(Form.PanelDir(Panel), List);
     }

@@ -4,6 +4,7 @@
 // and look through the seams registered here. Inserts into the live list run
 // in the background (TPlaylistEntries::SendChange); the window never waits.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/playlists/playlisteditor.h"
 
 #include "backend/backendintf.h"
 #include "backend/radiobossbackend.h"
@@ -87,12 +88,6 @@ bool WizardLine(QString &Line) {
 }
 
 // A new editor row at Position; appended beyond the last row.
-void InsertEditorRow(QTreeWidget *List, QTreeWidgetItem *It, int Position) {
-    if (Position < 0 || Position >= List->topLevelItemCount())
-        List->addTopLevelItem(It);
-    else
-        List->insertTopLevelItem(Position, It);
-}
 } // namespace
 
 TCommandEnv CommandEnvOf(const TMainForm &F) {
@@ -123,7 +118,7 @@ QTreeWidgetItem *TMainForm::List_AddCommand(int Index, const QString &Command) {
                 return nullptr;
             auto *it = new QTreeWidgetItem({d.Caption, d.Folder, d.ExtInf});
             SetRowImage(it, ImgJingle);
-            InsertEditorRow(PlayList, it, Index);
+            FEditor->InsertItem(Index, it);
             return it;
         }
         const TCommandBuild b = BuildCommandEntry(Command, QString(), env);
@@ -132,7 +127,7 @@ QTreeWidgetItem *TMainForm::List_AddCommand(int Index, const QString &Command) {
         const TEntryRow r = CommandEntryRow(b);
         auto *it = new QTreeWidgetItem({r.Caption, QString(), r.ExtInf});
         SetRowImage(it, r.ImageIndex);
-        InsertEditorRow(PlayList, it, Index);
+        FEditor->InsertItem(Index, it);
         WriteLog(true, Module, routine, QStringLiteral("OK"), QStringLiteral("Caption: ") + Command);
         return it;
     } catch (const std::exception &E) {
@@ -239,8 +234,8 @@ QTreeWidgetItem *TMainForm::List_InsCommand(const TEditorRowRef &After) {
         return nullptr;
     }
     auto *it = new QTreeWidgetItem({QString(), QString(), QStringLiteral("#EXTINF:0,") + CommandTitle(line)});
-    PlayList->insertTopLevelItem(atRow ? After.Row() + 1 : PlayList->topLevelItemCount(), it);
     SetRowFromLine(it, line);
+    FEditor->InsertItem(atRow ? After.Row() + 1 : FEditor->RowCount(), it);
     WriteLog(true, Module, QStringLiteral("List_InsCommand"), QStringLiteral("OK"), line);
     return it;
 }

@@ -7,6 +7,7 @@
 #include "files/listrows.h"
 #include "mainform_commands.h"
 #include "mainwindow/shell/mainstate.h"
+#include "playlisteditor.h"
 #include "playlistentries.h"
 #include "widgets/panel.h"
 
@@ -22,7 +23,7 @@ class TMainEntriesHost : public TMainHandlerHost<IPlaylistEntriesHost> {
 public:
     using TMainHandlerHost::TMainHandlerHost;
     QWidget &Window() override { return Form; }
-    QTreeWidget *PlayList() const override { return Form.PlayList; }
+    TPlaylistEditor &PlaylistEditor() const override { return Form.PlaylistEditor(); }
     QTreeWidget *OnAirList() const override { return Form.OnAirList; }
     TEntriesPage LeftPage() const override {
         const QWidget *w = Form.PageCtrlLeft->currentWidget();
@@ -59,11 +60,7 @@ public:
         return nullptr;
     }
     QAction *Action(const QString &Name) const override { return Form.Action(Name); }
-    QString EditorCaption() const override { return Form.PnlPlay->Caption(); }
     QString OnAirCaption() const override { return Form.PnlOnAir->Caption(); }
-    bool PlaylistModified() const override { return PLDoc.Changed(); }
-    bool PlaylistIsNew() const override { return PLDoc.IsNew(); }
-    void SetPlaylistModified() override { MarkPlaylistEdited(); }
     TCommandEnv CommandEnv() const override { return CommandEnvOf(Form); }
     QString CurrentTitle() const override { return Form.LblTopCurr->text(); }
     QTreeWidgetItem *List_AddCommand(int Index, const QString &Command) override {

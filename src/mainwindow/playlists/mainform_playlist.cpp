@@ -19,6 +19,7 @@
 #include "widgets/focusclaim.h"
 #include "widgets/panel.h"
 #include "editorrowref.h"
+#include "playlisteditor.h"
 #include "onairchoice.h"
 #include "playlistentries.h"
 #include "playlistfiles.h"
@@ -34,9 +35,6 @@ const QString Module = QStringLiteral("PlaylistOps");
 constexpr int ColIndex = 4;
 
 enum class TPage { Other, Editor, Live };
-
-// To mark the playlist changed: a new playlist stays new.
-void MarkChanged() { MarkPlaylistEdited(); }
 
 // The playout position of a live row; false (logged and said) when the
 // column does not hold a number.
@@ -82,39 +80,7 @@ void TMainForm::InstallPlaylistHandlers() {
 void TMainForm::PLDel1Execute() {
     const TPage page = ActivePage(this);
     if (page == TPage::Editor) {
-        // The rows are held by what they are, not where they stand: while a
-        // question is open, rows may come in above (a drop's upload) or go.
-        QList<TEditorRowRef> rows;
-        for (int i = 0; i < PlayList->topLevelItemCount(); ++i)
-            if (PlayList->topLevelItem(i)->isSelected())
-                rows << TEditorRowRef(PlayList, PlayList->topLevelItem(i));
-        if (rows.isEmpty())
-            return;
-        TModalResult answer = mrNo;
-        for (const TEditorRowRef &r : rows) {
-            if (!r.Held()) {
-                StatusAdd(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {r.Caption()}), true);
-                continue;
-            }
-            if (answer != mrYesToAll) {
-                const TFmtArgs args{r.Row() + 1, r.Caption()};
-                StatusAdd(TransLang(QStringLiteral("Kvx-Del-Qry-Msg"), args), true);
-                answer = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Kvx-Del-Qry-Qry"), args), mtWarning,
-                                              mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
-            }
-            if (answer == mrCancel)
-                break;
-            if (answer != mrYes && answer != mrYesToAll)
-                continue;
-            if (!r.Held()) {
-                StatusAdd(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {r.Caption()}), true);
-                continue;
-            }
-            delete PlayList->takeTopLevelItem(r.Row());
-            MarkChanged();
-        }
-        CalcPlaylistTimes();
-        PlayListHint();
+        FEditor->DeleteChosen();
     } else if (page == TPage::Live) {
         // A key that finds nothing to act on says so.
         if (OnAirList->selectedItems().isEmpty()) {
@@ -175,11 +141,11 @@ void TMainForm::MoveSelectedEntry(int Delta) {
     const bool down = Delta > 0;
     const TPage page = ActivePage(this);
     if (page == TPage::Editor) {
-        const QList<QTreeWidgetItem *> sel = PlayList->selectedItems();
+        const QList<int> sel = FEditor->SelectedRows();
         if (sel.size() != 1)
             return;
-        const int i = PlayList->indexOfTopLevelItem(sel.first());
-        if (down ? i >= PlayList->topLevelItemCount() - 1 : i <= 0)
+        const int i = sel.first();
+        if (down ? i >= FEditor->RowCount() - 1 : i <= 0)
             return;
         Entries()->PlaceEditorRow(i, i + Delta);
         CalcPlaylistTimes();
@@ -220,13 +186,12 @@ void TMainForm::MoveSelectedEntry(int Delta) {
 
 void TMainForm::PLEditComm1Execute() {
     const TPage page = ActivePage(this);
-    QTreeWidget *list = page == TPage::Editor ? PlayList : page == TPage::Live ? OnAirList : nullptr;
-    if (!list || list->selectedItems().size() != 1)
-        return;
     if (page == TPage::Editor) {
-        if (List_EditCommand(TEditorRowRef(PlayList, list->selectedItems().first())))
-            MarkPlaylistEdited();
-    } else {
+        // The row is the editor's; what the wizard changes in it is an edit.
+        const QList<int> sel = FEditor->SelectedRows();
+        if (sel.size() == 1)
+            List_EditCommand(FEditor->RowRef(sel.first()));
+    } else if (page == TPage::Live && OnAirList->selectedItems().size() == 1) {
         BOSS_EditCommand(OnAirLocal);
     }
 }
@@ -235,14 +200,10 @@ void TMainForm::PLInsComm1Execute() {
     const TPage page = ActivePage(this);
     if (page == TPage::Editor) {
         // After the one selected row, else at the end.
-        const QList<QTreeWidgetItem *> sel = PlayList->selectedItems();
-        if (QTreeWidgetItem *it = List_InsCommand(sel.size() == 1 ? TEditorRowRef(PlayList, sel.first())
-                                                                  : TEditorRowRef())) {
-            PlayList->clearSelection();
-            it->setSelected(true);
-            PlayList->scrollToItem(it);
+        const QList<int> sel = FEditor->SelectedRows();
+        if (QTreeWidgetItem *it = List_InsCommand(sel.size() == 1 ? FEditor->RowRef(sel.first()) : TEditorRowRef())) {
+            FEditor->Choose(it);
             CalcPlaylistTimes();
-            MarkChanged();
         }
     } else if (page == TPage::Live) {
         // Before the one selected entry that has a playout position, else at the end.
@@ -266,13 +227,24 @@ void TMainForm::PLFTPNavJmpExecute(QObject *Sender) {
             PnlOnAirDblClick();
         return;
     }
-    QTreeWidget *list = page == TPage::Editor ? PlayList : page == TPage::Live ? OnAirList : nullptr;
-    if (!list || list->selectedItems().size() != 1)
+    // The row's file: the editor's row as its document holds it, the live list's as shown.
+    TPlaylistRow row;
+    if (page == TPage::Editor) {
+        const QList<int> sel = FEditor->SelectedRows();
+        if (sel.size() != 1)
+            return;
+        row = FEditor->Row(sel.first());
+    } else if (page == TPage::Live && OnAirList->selectedItems().size() == 1) {
+        const QTreeWidgetItem *it = OnAirList->selectedItems().first();
+        row.Caption = it->text(0);
+        row.Folder = it->text(1);
+        row.Image = RowImage(it);
+    } else {
         return;
-    const QTreeWidgetItem *it = list->selectedItems().first();
-    if (RowImage(it) == ImgCommand || it->text(1).isEmpty())
+    }
+    if (row.Image == ImgCommand || row.Folder.isEmpty())
         return;
-    QString path = it->text(1) + it->text(0);
+    QString path = row.Folder + row.Caption;
     if (path.endsWith(QLatin1Char('\\')))
         path.chop(1);
     path = PlaylistFiles().DriveToFtp(WinExtractFilePath(path));
@@ -293,137 +265,18 @@ void TMainForm::PLFTPNavJmpExecute(QObject *Sender) {
 }
 
 void TMainForm::PLNeu1Execute(QObject *Sender) {
-    if (!Sender || Sender->objectName() != QLatin1String("PLNeu1") || PanelDir(TPanelKind::FTP).isEmpty())
-        return;
-    if (PLDoc.HoldsWork()) {
-        const QString cap = PlaylistNameSaid(PnlPlay->Caption());
-        StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
-        // A save that cannot start keeps the editor as it is: no edit is lost.
-        if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {cap}), mtWarning,
-                                 mbYes | mbNo, mbYes) == mrYes &&
-            !FTPSaveList())
-            return;
-    }
-    // The name is asked before the editor is emptied, once: what arrives in
-    // the editor while the question is open goes with the old playlist.
-    StatusAdd(Tr(QStringLiteral("PL-New-Qry-Msg")), true);
-    QString answer;
-    if (!Dialogs().InputQuery(Tr(QStringLiteral("PL-New-Qry-Tit")), Tr(QStringLiteral("PL-New-Qry-Inp")), answer))
-        answer.clear();
-    answer = answer.trimmed();
-    if (answer.isEmpty()) {
-        // Unnamed: the first save asks for its name.
-        ReplaceEditorPlaylist(TEditorPlaylist::New);
-        StatusAdd(Tr(QStringLiteral("PL-New-NoName-Msg")), true);
-        return;
-    }
-    QString path = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + answer;
-    if (!path.toLower().endsWith(QLatin1String(".m3u8")))
-        path += QStringLiteral(".m3u8");
-    ReplaceEditorPlaylist(TEditorPlaylist::New, path);
-    StatusAdd(TransLang(QStringLiteral("PL-New-Conf-Msg"), {path}), true);
+    if (Sender && Sender->objectName() == QLatin1String("PLNeu1"))
+        FEditor->MakeNew();
 }
 
 void TMainForm::PLRepl1Execute() {
     const QList<QTreeWidgetItem *> sel = ListFTP->selectedItems();
-    if (sel.size() != 1 || RowImage(sel.first()) != ImgPlaylist || PnlPlay->Caption().isEmpty())
+    if (sel.size() != 1 || RowImage(sel.first()) != ImgPlaylist)
         return;
-    const QString caption = sel.first()->text(0);
-    const QString source = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + caption;
-    const TFmtArgs args{caption, PnlPlay->Caption()};
-    StatusAdd(TransLang(QStringLiteral("PL-Repl-Qry-Msg"), args), true);
-    if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Repl-Qry-Qry"), args), mtWarning, mbYes | mbNo,
-                             mbNo) != mrYes) {
-        StatusAdd(Tr(QStringLiteral("PL-Repl-Abrt-Msg")), true);
-        return;
-    }
-    if (PlaylistLoading()) {
-        StatusAdd(Tr(QStringLiteral("PL-Load-Busy-Msg")), true);
-        return;
-    }
-    // The old rows come back when the new file cannot be read; an empty
-    // editor would otherwise overwrite the playlist at the next save. They
-    // are held aside while the file is fetched (and freed with the holder
-    // when the window goes first).
-    struct TOldRows {
-        QList<QTreeWidgetItem *> Rows;
-        ~TOldRows() { qDeleteAll(Rows); }
-    };
-    auto old = std::make_shared<TOldRows>();
-    while (PlayList->topLevelItemCount() > 0)
-        old->Rows.append(PlayList->takeTopLevelItem(0));
-    QPointer<TMainForm> self = this;
-    LoadPlaylistFile(source, 0, [self, old](bool Added) {
-        if (!self)
-            return;
-        TMainForm &f = *self;
-        if (Added) {
-            f.CalcPlaylistTimes();
-            MarkPlaylistEdited();
-            const int n = f.PlayList->topLevelItemCount();
-            StatusAdd(TrCount(n, QStringLiteral("PL-Repl-OK-Msg"), {n, f.PnlPlay->Caption()}), true);
-        } else {
-            f.PlayList->clear();
-            f.PlayList->addTopLevelItems(old->Rows);
-            old->Rows.clear();
-            f.CalcPlaylistTimes();
-            // A file that could not be fetched was said by the load.
-        }
-        f.PlayListHint();
-    });
+    FEditor->ReplaceRows(PanelDir(TPanelKind::FTP) + QLatin1Char('/') + sel.first()->text(0));
 }
 
-void TMainForm::PLSpUnt1Execute() {
-    IPlaylistFiles &files = PlaylistFiles();
-    const QString drive = files.FtpToDrive(PnlPlay->Caption());
-    const QString oldFolder = WinExtractFilePath(drive);
-    const QString oldName = WinExtractFileName(drive);
-    StatusAdd(TransLang(QStringLiteral("PL-Save-As-Msg"), {oldName}), true);
-    QString answer = oldName;
-    // Escape leaves it unsaved, and says so.
-    if (!Dialogs().InputQuery(TransLang(QStringLiteral("PL-Save-As-Tit"), {oldName}), Tr(QStringLiteral("PL-Save-As-Inp")),
-                              answer)) {
-        StatusAdd(Tr(QStringLiteral("PL-Save-As-Abrt-Msg")), true);
-        return;
-    }
-    answer = answer.trimmed();
-    if (answer.isEmpty()) {
-        StatusAdd(Tr(QStringLiteral("PL-Save-As-Emp")), true);
-        return;
-    }
-    if (!answer.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive))
-        answer += QStringLiteral(".m3u8");
-    QString folder = oldFolder;
-    const QString newFolder = WinExtractFilePath(files.FtpToDrive(PanelDir(TPanelKind::FTP) + QLatin1Char('/') + oldName));
-    // The folders as they are said: without the separator that ends them.
-    const auto said = [&files](const QString &Drive) {
-        QString f = files.DriveToFtp(Drive);
-        if (f.size() > 1 && f.endsWith(QLatin1Char('/')))
-            f.chop(1);
-        return f;
-    };
-    // A playlist without a name has no folder of its own: the file tab's is
-    // the only one there is, and nothing is asked.
-    if (oldFolder.isEmpty()) {
-        folder = newFolder;
-    } else if (!newFolder.isEmpty() && newFolder != oldFolder) {
-        const TFmtArgs args{said(newFolder), answer, said(oldFolder), oldName};
-        StatusAdd(TransLang(QStringLiteral("PL-Save-As-Path"), args), true);
-        const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Save-As-Path"), args),
-                                                    mtConfirmation, mbYes | mbNo | mbCancel, mbNo);
-        if (r == mrCancel)
-            return;
-        if (r == mrYes)
-            folder = newFolder;
-    }
-    if (answer == oldName && folder == oldFolder) {
-        StatusAdd(Tr(QStringLiteral("PL-Save-As-Abrt-Msg")), true);
-        return;
-    }
-    // The editor takes the new name once the server holds the playlist under
-    // it (said then); a file of that name is replaced only on a yes.
-    SavePlaylistAs(files.DriveToFtp(folder + answer));
-}
+void TMainForm::PLSpUnt1Execute() { FEditor->SaveAs(); }
 
 void TMainForm::PLStart1Execute() {
     if (ActivePage(this) != TPage::Live)

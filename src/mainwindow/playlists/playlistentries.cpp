@@ -1,4 +1,5 @@
 #include "playlistentries.h"
+#include "playlisteditor.h"
 
 #include "library/libraryservices.h"
 #include "library/previewplayer.h"
@@ -157,7 +158,7 @@ void TPlaylistEntries::Install() {
     h.SetHandler(QStringLiteral("PlayListSelectItem"), [this](const THandlerCall &) { PlayListSelectItem(); });
     h.SetHandler(QStringLiteral("OnAirListSelectItem"), [this](const THandlerCall &) { OnAirListSelectItem(); });
     // A drop on the column header lands in the list's top band.
-    for (QTreeWidget *l : {h.PlayList(), h.OnAirList()}) {
+    for (QTreeWidget *l : {EditorList(), h.OnAirList()}) {
         l->header()->setAcceptDrops(true);
         l->header()->installEventFilter(this);
     }
@@ -180,7 +181,7 @@ bool TPlaylistEntries::eventFilter(QObject *Watched, QEvent *Event) {
         Answer(c, true);
         return true;
     }
-    const bool editor = list == FHost.PlayList();
+    const bool editor = list == EditorList();
     if (Event->type() == QEvent::DragMove) {
         if (editor)
             PlayListDragOver(c);
@@ -242,8 +243,10 @@ QList<QTreeWidgetItem *> TPlaylistEntries::AddableRows(const QTreeWidget *List) 
 
 // --- Editor rows
 
+QTreeWidget *TPlaylistEntries::EditorList() const { return FHost.PlaylistEditor().List({}); }
+
 void TPlaylistEntries::InsertAt(QTreeWidgetItem *Item, int Position) {
-    QTreeWidget *pl = FHost.PlayList();
+    QTreeWidget *pl = EditorList();
     if (Position < 0 || Position >= pl->topLevelItemCount())
         pl->addTopLevelItem(Item);
     else
@@ -280,12 +283,6 @@ QTreeWidgetItem *TPlaylistEntries::InsertInfoRow(int Position, const QString &Ca
     return it;
 }
 
-void TPlaylistEntries::MarkChanged() {
-    // Counted even when the playlist is marked changed already: a save that
-    // runs meanwhile must not mark this edit saved.
-    FHost.SetPlaylistModified();
-}
-
 void TPlaylistEntries::ReportOutside(int Count) {
     if (Count > 0)
         StatusMsg(TransLang(QStringLiteral("PL-Add-Outside-Msg"), {Count}), true, true);
@@ -298,7 +295,7 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
     const TAddMode mode = ModeOf(Sender);
     QTreeWidget *source = h.ShownSourceList();
     const TPage page = h.LeftPage();
-    QTreeWidget *pl = h.PlayList();
+    QTreeWidget *pl = EditorList();
     QTreeWidget *target = page == TPage::Editor ? pl : page == TPage::Live ? h.OnAirList() : nullptr;
     if (!source || !target)
         return;
@@ -388,7 +385,6 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
             pl->scrollToItem(made);
         }
         CalcPlaylistTimes();
-        MarkChanged();
         h.PlayListHint();
     }
 }
@@ -422,8 +418,8 @@ void TPlaylistEntries::PlayListDragOver(const THandlerCall &C) {
     QObject *src = DragSource(C);
     if (IsSourceList(src))
         Answer(C, true);
-    else if (src == FHost.PlayList())
-        Answer(C, SelectedCount(FHost.PlayList()) == 1);
+    else if (src == EditorList())
+        Answer(C, SelectedCount(EditorList()) == 1);
     else
         RefuseOtherRows(C);
 }
@@ -441,7 +437,7 @@ void TPlaylistEntries::OnAirListDragOver(const THandlerCall &C) {
 void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
     IPlaylistEntriesHost &h = FHost;
     QObject *src = DragSource(C);
-    QTreeWidget *pl = h.PlayList();
+    QTreeWidget *pl = EditorList();
     if (IsSourceList(src)) {
         Answer(C, true);
         auto *source = static_cast<QTreeWidget *>(src);
@@ -473,7 +469,6 @@ void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
         StartRowInfo();
         ReportOutside(outside);
         if (added)
-            MarkChanged();
         CalcPlaylistTimes();
         h.PlayListHint();
         return;
@@ -496,7 +491,7 @@ void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
 bool TPlaylistEntries::PlayListMove(int PosAlt, int PosNeu) {
     if (PosAlt == PosNeu)
         return true;
-    QTreeWidget *pl = FHost.PlayList();
+    QTreeWidget *pl = EditorList();
     if (PosAlt < 0 || PosAlt >= pl->topLevelItemCount() || PosNeu < 0)
         return false;
     PlaceEditorRow(PosAlt, PlayListMoveIndex(PosAlt, PosNeu, pl->topLevelItemCount() - 1));
@@ -504,7 +499,7 @@ bool TPlaylistEntries::PlayListMove(int PosAlt, int PosNeu) {
 }
 
 void TPlaylistEntries::PlaceEditorRow(int From, int To) {
-    QTreeWidget *pl = FHost.PlayList();
+    QTreeWidget *pl = EditorList();
     // The row itself moves (caption, image and every sub-item with it).
     QTreeWidgetItem *it = pl->takeTopLevelItem(From);
     pl->insertTopLevelItem(To, it);
@@ -515,7 +510,6 @@ void TPlaylistEntries::PlaceEditorRow(int From, int To) {
     // out of the selection, and the next move would find none.
     pl->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
     pl->scrollToItem(it);
-    MarkChanged();
     if (To == From)
         return;
     // Rows are counted from 1, as the presenter counts them (and as the live
@@ -651,7 +645,7 @@ void TPlaylistEntries::StartRowInfo() {
 }
 
 void TPlaylistEntries::ApplyRowInfo(const TPendingInfo &Row, const QString &ExtInf, int Image) {
-    QTreeWidget *pl = FHost.PlayList();
+    QTreeWidget *pl = EditorList();
     for (int i = 0; i < pl->topLevelItemCount(); ++i) {
         QTreeWidgetItem *it = pl->topLevelItem(i);
         if (it->data(0, kInfoTokenRole).toULongLong() != Row.Token)
@@ -662,7 +656,6 @@ void TPlaylistEntries::ApplyRowInfo(const TPendingInfo &Row, const QString &ExtI
             return;
         if (ExtInf != Row.Placeholder) {
             it->setText(ColExtInf, ExtInf);
-            MarkChanged(); // a save in between wrote the line without its length
         }
         SetRowImage(it, Image);
         return;
@@ -1063,7 +1056,7 @@ void TPlaylistEntries::PLPlay1Execute() {
         OnAirListDblClick();
 }
 
-void TPlaylistEntries::PlayListDblClick() { PreListenRow(FHost.PlayList(), {ImgSong, ImgJingle}); }
+void TPlaylistEntries::PlayListDblClick() { PreListenRow(EditorList(), {ImgSong, ImgJingle}); }
 
 void TPlaylistEntries::OnAirListDblClick() {
     PreListenRow(FHost.OnAirList(), {ImgSong, ImgJingle, ImgPlaying, ImgPlayed});
@@ -1072,7 +1065,7 @@ void TPlaylistEntries::OnAirListDblClick() {
 // --- Start times
 
 void TPlaylistEntries::CalcPlaylistTimes() {
-    QTreeWidget *pl = FHost.PlayList();
+    QTreeWidget *pl = EditorList();
     QList<TTimeRow> rows;
     rows.reserve(pl->topLevelItemCount());
     for (int i = 0; i < pl->topLevelItemCount(); ++i) {
@@ -1116,11 +1109,11 @@ void TPlaylistEntries::ApplyMenu(const TMenuState &State) {
 
 void TPlaylistEntries::PopPlayPopup() {
     IPlaylistFiles &files = PlaylistFiles();
-    const QString caption = FHost.EditorCaption();
+    const QString caption = FHost.PlaylistEditor().Target();
     const QString name = caption.mid(caption.lastIndexOf(QLatin1Char('/')) + 1);
     const QString folder = files.DriveToFtp(WinExtractFilePath(files.FtpToDrive(caption)));
-    QTreeWidget *pl = FHost.PlayList();
-    ApplyMenu(PopPlayRules(SelectedCount(pl), MenuRow(pl, false), FHost.PlaylistModified(), FHost.PlaylistIsNew(),
+    QTreeWidget *pl = EditorList();
+    ApplyMenu(PopPlayRules(SelectedCount(pl), MenuRow(pl, false), FHost.PlaylistEditor().Document().Changed(), FHost.PlaylistEditor().Document().IsNew(),
                            name, folder));
 }
 
@@ -1132,7 +1125,7 @@ void TPlaylistEntries::PopOnAirPopup() {
 }
 
 void TPlaylistEntries::PlayListSelectItem() {
-    QTreeWidget *pl = FHost.PlayList();
+    QTreeWidget *pl = EditorList();
     const QList<QTreeWidgetItem *> sel = pl->selectedItems();
     pl->setToolTip(ListSelectionHint(QStringLiteral("PCL-PL-List-Hnt"), pl->topLevelItemCount(), int(sel.size()),
                                      sel.size() == 1 ? sel.first()->text(0) : QString()));

@@ -27,6 +27,7 @@
 #include <optional>
 
 class QAction;
+class TPlaylistEditor;
 class QDropEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -42,7 +43,8 @@ public:
     // The window: owner of the entries object; the handlers are registered with it.
     virtual QWidget &Window() = 0;
     // The playlist editor and the live on-air list.
-    virtual QTreeWidget *PlayList() const = 0;
+    // The playlist editor (the owner of its rows).
+    virtual TPlaylistEditor &PlaylistEditor() const = 0;
     virtual QTreeWidget *OnAirList() const = 0;
     virtual TEntriesPage LeftPage() const = 0;
     // The source lists. The seven folder lists of the file panels and the
@@ -58,14 +60,8 @@ public:
     virtual QTreeWidget *ShownSourceList() const = 0;
     // A menu item of the lists' pop-up menus by name (nullptr when unknown).
     virtual QAction *Action(const QString &Name) const = 0;
-    // The editor's playlist and the live list's playlist, as their panels show them.
-    virtual QString EditorCaption() const = 0;
+    // The live list's playlist, as its panel shows it.
     virtual QString OnAirCaption() const = 0;
-    // The editor's change flags: changed since saved, and never saved.
-    virtual bool PlaylistModified() const = 0;
-    virtual bool PlaylistIsNew() const = 0;
-    // One edit of the editor's rows (counted; a new playlist stays new).
-    virtual void SetPlaylistModified() = 0;
     // What the fixed commands are built from, and the title playing now (a
     // cast title starts from it).
     virtual TCommandEnv CommandEnv() const = 0;
@@ -213,7 +209,8 @@ private:
     };
     void ApplyRowInfo(const TPendingInfo &Row, const QString &ExtInf, int Image);
     void InsertAt(QTreeWidgetItem *Item, int Position);
-    void MarkChanged();
+    // The editor's list (through the editor's key).
+    QTreeWidget *EditorList() const;
     void ReportOutside(int Count);
     // Drags
     QObject *DragSource(const THandlerCall &C) const;

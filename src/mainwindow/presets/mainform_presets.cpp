@@ -7,6 +7,7 @@
 #include "mainwindow/filetab/filepanels.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
+#include "mainwindow/playlists/playlisteditor.h"
 #include "presettree.h"
 #include "widgets/panel.h"
 
@@ -69,15 +70,13 @@ public:
             panels.FTPLoadDir(panels.Dir(shown), panels.List(shown));
     }
 
-    QString EditorCaption() const override { return Form.PnlPlay ? Form.PnlPlay->text() : QString(); }
-    bool EditorModified() const override { return PLDoc.HoldsWork() && Form.PnlPlay; }
+    QString EditorCaption() const override { return Form.PlaylistEditor().Target(); }
+    bool EditorModified() const override { return Form.PlaylistEditor().Document().HoldsWork(); }
     bool SaveBusy() const override { return ::SaveBusy; }
-    bool FTPSaveList() override { return Form.FTPSaveList(); }
-    void OpenInEditor(const QString &RemotePath) override { Form.LoadPlaylistFile(RemotePath, -1, {}, true); }
-    void CloseEditorPlaylist() override {
-        if (Form.PlayList && Form.PnlPlay)
-            Form.ReplaceEditorPlaylist(TMainForm::TEditorPlaylist::Nothing);
-    }
+    bool FTPSaveList() override { return Form.PlaylistEditor().Save(); }
+    void OpenInEditor(const QString &RemotePath) override { Form.PlaylistEditor().Open(RemotePath, {}, true); }
+    void CloseEditorPlaylist() override { Form.PlaylistEditor().Empty(); }
+    void EditorAsking() override { Form.PlaylistEditor().Asking(); }
 
     QWidget *LeftPage() const override { return Form.PageCtrlLeft ? Form.PageCtrlLeft->currentWidget() : nullptr; }
     QWidget *OnAirPage() const override { return Form.TabOnAirPL; }

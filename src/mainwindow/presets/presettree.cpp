@@ -199,6 +199,7 @@ bool TPresetTree::PreLoad(const QString &Name) {
         // The editor's unsaved work is not dropped without asking.
         if (result && !v.Playlist.isEmpty() && FHost.EditorModified()) {
             const QString pl = PlaylistNameSaid(FHost.EditorCaption());
+            FHost.EditorAsking();
             StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
             const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}),
                                                         mtWarning, mbYes | mbNo | mbCancel, mbYes);
@@ -235,7 +236,7 @@ bool TPresetTree::PreLoad(const QString &Name) {
     return result;
 }
 
-void TPresetTree::PreSave(const QString &Name, const QString &From, bool AtIni) {
+void TPresetTree::PreSave(const QString &Name, const QString &From, bool AtIni, const std::optional<QString> &Playlist) {
     TIniFile *ini = Ini();
     if (!ini || Name.isEmpty() || (Name == From && !AtIni))
         return;
@@ -244,7 +245,7 @@ void TPresetTree::PreSave(const QString &Name, const QString &From, bool AtIni) 
         TIniFile *src = AtIni && FHost.MainIni() ? FHost.MainIni() : ini;
         ReadPreset(*src, From, v);
     } else {
-        v.Playlist = FHost.EditorCaption();
+        v.Playlist = Playlist.value_or(FHost.EditorCaption());
         for (int i = 0; i < 7; ++i)
             v.Dirs[size_t(i)] = FHost.PanelDir(kCats[i].Kind);
     }
@@ -425,6 +426,7 @@ void TPresetTree::PreClose1Execute() {
         TModalResult r = mrNone;
         if (FHost.EditorModified()) {
             const QString pl = PlaylistNameSaid(FHost.EditorCaption());
+            FHost.EditorAsking();
             StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
             r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}), mtWarning,
                                      mbYes | mbNo | mbCancel, mbYes);
@@ -440,6 +442,9 @@ void TPresetTree::PreClose1Execute() {
                 }
             }
         }
+        // The preset as it was before the editor is emptied: its playlist
+        // stays named in it.
+        const QString playlist = FHost.EditorCaption();
         // An emptied editor has nothing left to save: its playlist goes with
         // its rows (a save started above carries its own copy).
         if (r != mrCancel)
@@ -448,7 +453,7 @@ void TPresetTree::PreClose1Execute() {
             StatusAdd(TransLang(QStringLiteral("Pres-Chg-Save-Msg"), {Loaded()}), true);
             if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Pres-Chg-Save-Qry"), {Loaded()}),
                                      mtWarning, mbYes | mbNo, mbYes) == mrYes)
-                PreSave(Loaded(), QString(), false);
+                PreSave(Loaded(), QString(), false, playlist);
         }
         SetLoaded(QString());
         FHost.SetPresetModified(false);

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <memory>
 
@@ -73,6 +74,9 @@ public:
     virtual bool SaveBusy() const = 0;
     virtual bool FTPSaveList() = 0;
     virtual void OpenInEditor(const QString &RemotePath) = 0;
+    // The presenter is asked about the editor's playlist now: what comes in
+    // while the question is open is not let go by the answer.
+    virtual void EditorAsking() {}
     virtual void CloseEditorPlaylist() = 0;
 
     // The window's caption: the left page shown and the two pages with
@@ -107,7 +111,10 @@ public:
     void OpenFile(const QString &Section);
     void PreFileNeu(const QString &FileName);
     bool PreLoad(const QString &Name);
-    void PreSave(const QString &Name, const QString &From, bool AtIni);
+    // Playlist (when given): the playlist the preset names, as the editor
+    // held it before it was emptied (else the editor's now).
+    void PreSave(const QString &Name, const QString &From, bool AtIni,
+                 const std::optional<QString> &Playlist = std::nullopt);
     bool PreDel(const QString &Name);
     void PresetLoad();
     void PresetSave();

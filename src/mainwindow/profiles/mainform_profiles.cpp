@@ -2,6 +2,7 @@
 // migrations, the track-database connect, the background connect after a
 // switch, and the switch itself.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/playlists/playlisteditor.h"
 
 #include "core/db/dbconnection.h"
 #include "core/db/trackdblink.h"
@@ -356,6 +357,10 @@ void TMainForm::SwitchServerProfile(const QString &NewProfile) {
     PreTreeGetEntries();
     if (auto *tree = Child<QTreeWidget>(this, "PreTree"); tree && tree->topLevelItemCount() > 0)
         tree->setCurrentItem(tree->topLevelItem(0));
+
+    // The editor's document stays; its origin names the old profile's server,
+    // so a save to the new one replaces a file of that name only on a yes.
+    FEditor->ServerChanged();
 
     // 11. Listener and title.
     StartNowPlaying();

@@ -13,6 +13,7 @@
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/playlists/playlisteditor.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "widgets/programend.h"
@@ -23,7 +24,7 @@
 namespace {
 // The playlist lists' columns: caption, folder, "#EXTINF" line, start; the
 // on-air list adds the playout position.
-constexpr int ColFolder = 1, ColExtInf = 2, ColStart = 3, ColIndex = 4;
+constexpr int ColIndex = 4;
 
 QList<QTreeWidgetItem *> Selected(const QTreeWidget *List) {
     QList<QTreeWidgetItem *> r;
@@ -74,16 +75,17 @@ TInsertTarget TReqMsgConcern::InsertTarget() {
     TMainForm *f = FForm;
     TInsertTarget t;
     t.Local = OnAirLocal;
-    t.EditorRows = f->PlayList->topLevelItemCount();
-    const QList<QTreeWidgetItem *> editor = Selected(f->PlayList);
+    TPlaylistEditor &e = f->PlaylistEditor();
+    t.EditorRows = e.RowCount();
+    const QList<int> editor = e.SelectedRows();
     if (editor.size() == 1)
-        t.EditorIndex = f->PlayList->indexOfTopLevelItem(editor.first());
+        t.EditorIndex = editor.first();
     const QWidget *page = f->PageCtrlLeft->currentWidget();
     if (page == f->TabPlay) {
         t.Page = TInsertPage::Editor;
         t.Selected = int(editor.size());
         if (editor.size() == 1)
-            t.RowCaption = editor.first()->text(0);
+            t.RowCaption = e.Row(editor.first()).Caption;
     } else if (page == f->TabOnAirPL) {
         t.Page = TInsertPage::Live;
         const QList<QTreeWidgetItem *> live = Selected(f->OnAirList);
@@ -104,21 +106,15 @@ void TReqMsgConcern::InsertEditorRow(int Index, const TEditorRow &Row) {
         FForm->Entries()->InsertInfoRow(Index, Row.Caption, Row.Folder, Row.ExtInf, Row.ServerPath, Row.Image);
         return;
     }
-    QTreeWidget *pl = FForm->PlayList;
-    auto *it = new QTreeWidgetItem();
-    it->setText(0, Row.Caption);
-    it->setText(ColFolder, Row.Folder);
-    it->setText(ColExtInf, Row.ExtInf);
-    it->setText(ColStart, QString());
-    SetRowImage(it, Row.Image);
-    if (Index < 0 || Index >= pl->topLevelItemCount())
-        pl->addTopLevelItem(it);
-    else
-        pl->insertTopLevelItem(Index, it);
+    TPlaylistRow r;
+    r.Caption = Row.Caption;
+    r.Folder = Row.Folder;
+    r.ExtInf = Row.ExtInf;
+    r.Image = Row.Image;
+    FForm->PlaylistEditor().InsertRows(Index, {r});
 }
 
 void TReqMsgConcern::EditorChanged() {
-    MarkPlaylistEdited();
     FForm->Entries()->StartRowInfo();
     FForm->CalcPlaylistTimes();
     FForm->PlayListHint();

@@ -1,5 +1,6 @@
 #include "mainform.h"
 #include "widgets/programend.h"
+#include "mainwindow/playlists/playlisteditor.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/presets/presettree.h"
 #include "mainwindow/audio/mainaudio.h"

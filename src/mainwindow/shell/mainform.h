@@ -67,6 +67,8 @@ class IKeyControlHost;
 class TFileDrop;
 class TPlaylistEntries;
 class IPlaylistEntriesHost;
+class TPlaylistEditor;
+class IPlaylistEditorHost;
 class TFileSearch;
 class TSongSearch;
 class IFileSearchHost;
@@ -177,7 +179,7 @@ public:
     QWidget *TabFTP = nullptr, *TabPreset = nullptr;
     TPanel *PnlFTP = nullptr, *PnlOnAir = nullptr;
     QCheckBox *ChkBossLocal = nullptr;
-    QTreeWidget *PlayList = nullptr, *ListFTP = nullptr, *PreTree = nullptr, *OnAirList = nullptr;
+    QTreeWidget *ListFTP = nullptr, *PreTree = nullptr, *OnAirList = nullptr;
     QWidget *TabSong = nullptr, *TabVT = nullptr, *TabJingle = nullptr, *TabDrop = nullptr, *TabOpener = nullptr,
             *TabPromo = nullptr, *TabCont = nullptr;
     TPanel *PnlSong = nullptr, *PnlVT = nullptr, *PnlJingle = nullptr, *PnlDrop = nullptr, *PnlOpener = nullptr,
@@ -323,7 +325,6 @@ public:
     TMainPlayer &MainPlayer() { return *FMainPlayer; }
     TTagsPanel &TagsPanel() { return *FTagsPanel; }
     void InstallCueMark();
-    void FTPSaveListInBackground();
     void FTPDisconnect();
     void StopSpeech();
     bool SpeechToggleOn() const;
@@ -372,7 +373,7 @@ public:
     void ResetCueMark();
     void SetPanelDir(const QString &PanelName, const QString &Dir);
     // Counts the playlists opened in the editor (a late answer knows its own).
-    quint64 PlaylistOpenGen() const { return FPLOpenGen; }
+    quint64 PlaylistOpenGen() const;
     // The file panels (the file tab and the seven source lists): their
     // folders, listings and handlers live in this one object.
     TFilePanels &FilePanels();
@@ -383,37 +384,18 @@ public:
     // Ctrl+F opens or closes the search panel; Esc stops a running file search.
     bool SongSearchShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     // Playlists, sending, cue mark
-    // Playlist files in the editor. LoadPlaylistFile: Index -1 opens the file,
-    // Index >= 0 inserts its entries there. The file is fetched on a worker;
-    // Done (may be empty) runs on the window's thread with whether a row was
-    // added, also when the load could not start (the presenter cancelled,
-    // another load runs: said). Asked: the caller asked about the editor's
-    // unsaved playlist already (an open asks nothing more).
+    // The playlist editor: the one owner of its document (rows, save
+    // target, origin, edits); every path that changes it goes through it.
+    TPlaylistEditor &PlaylistEditor() const { return *FEditor; }
+    // Playlist files in the editor (the editor's own routines by their old
+    // names). LoadPlaylistFile: Index -1 opens the file (asked about the one
+    // held unless Asked), Index >= 0 puts its rows in before that row; Done
+    // (may be empty) with whether a row was added.
     void LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done = {},
                           bool Asked = false);
-    // What the editor holds after ReplaceEditorPlaylist.
-    enum class TEditorPlaylist { Nothing, New, Opened };
-    // The one way the editor is emptied, replaced or loaded: its rows go and
-    // it holds what Kind names (nothing; a new playlist named Path or
-    // unnamed; Path opened as the server held it, Origin), its caption and
-    // hint with it. A save still on its way no longer answers for it.
-    void ReplaceEditorPlaylist(TEditorPlaylist Kind, const QString &Path = QString(),
-                               const TServerOrigin &Origin = TServerOrigin());
-    bool PlaylistLoading() const { return FPLLoading; }
-    // Saves the editor's rows to the path in PnlPlay's caption; false when the
-    // save could not start (a save runs, or the playlist has no path yet).
-    // Saves the editor's playlist in the background. While another save
-    // runs: QueueWhenBusy (Ctrl+S) saves again once it ended, else it is
-    // said that a save runs and false is returned.
+    bool PlaylistLoading() const;
+    // Ctrl+S: false when the save could not start (said).
     bool FTPSaveList(bool QueueWhenBusy = false);
-    // Saves the editor's playlist under Target (its name or another one);
-    // a file of that name is replaced only when it is the playlist's own,
-    // unchanged since, or on the presenter's yes (Consent, or asked when
-    // the server has it). The editor takes the name once the save is done.
-    bool SavePlaylistAs(const QString &Target, std::optional<TReplaceConsent> Consent = std::nullopt);
-    // The playlist file the editor holds now, edits included (for a copy
-    // kept when a save cannot finish).
-    QByteArray PlaylistContentNow() const;
     // The hint of the editor list after a change.
     void PlayListHint();
     // Editing actions on the editor or the live on-air list.
@@ -535,9 +517,7 @@ private:
     void InstallEntries();
     void SendDone();
     void SendFetched(const TSendJob &Sent, const QString &Caption, bool Loaded, const QByteArray &Data);
-    void StartPlaylistUpload(const TServerDocument::TSave &Save, const QString &OldName, quint64 Gen);
-    void SaveReport(const TServerWriteResult &Result, const TServerDocument::TSave &Save, const QString &OldName,
-                    quint64 OpenGen);
+    void InstallPlaylistEditor();
     TCueMarkState FCue;
     int FCueColumnIndex = -1;
     void InstallPresetTree();
@@ -559,18 +539,8 @@ private:
     // The tags panel, its cue editor and waveform tools see the window through this (mainform_tags.cpp).
     std::unique_ptr<ITagsHost> FTagsHost;
     void InstallTagsPanel();
-    bool FPLLoading = false;  // a playlist file is being fetched (LoadPlaylistFile)
-    quint64 FPLLoadGen = 0;   // counts the loads; an answer of an older one is dropped
-    void PlaylistFetched(const QString &RemotePath, int Index, bool Fetched, const QByteArray &Data,
-                         const TServerOrigin &Origin, const std::function<void(bool Added)> &Done);
-    quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
-    bool FSaveAgain = false; // Ctrl+S came while a save ran: saved again when it ends
-    // The close kept the edits of the save on its way in a copy it named: the
-    // save's late report names no copy of its own.
-    bool FSaveCopyKept = false;
-    // This close kept the playlist already: an end with nobody to ask that
-    // takes it over keeps no second copy.
-    bool FPlaylistKeptAtClose = false;
+    TPlaylistEditor *FEditor = nullptr;
+    std::unique_ptr<IPlaylistEditorHost> FEditorHost;
 };
 
 // The one main window (nullptr before it exists and after it is gone).

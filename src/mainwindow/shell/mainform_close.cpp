@@ -8,6 +8,7 @@
 #include "library/previewplayer.h"
 #include "mainwindow/presets/presettree.h"
 #include "mainwindow/tags/cueeditor.h"
+#include "mainwindow/playlists/playlisteditor.h"
 #include "mainwindow/tags/tagspanel.h"
 
 #include "core/netpool.h"
@@ -114,23 +115,12 @@ TSaveWait WaitWhileSaving(const QString &Name) {
     return answered ? TSaveWait::Answered : TSaveWait::Silent;
 }
 
-// The playlist as the editor holds it, kept as a copy in "Kopien" under its
-// own name; the copy's path, empty when it could not be written.
-QString KeepPlaylistCopy(const QString &PlName, const QByteArray &Content) {
-    const QString name = PlName.trimmed().isEmpty() ? QStringLiteral("Playlist.m3u8") : ServerFileName(PlName.trimmed());
-    return KeepCopyAtEnd(name.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
-                                 name.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)
-                             ? name
-                             : name + QStringLiteral(".m3u8"),
-                         Content);
-}
 } // namespace
 
 bool TMainForm::FormCloseQuery() {
     if (FClosing)
         return false;
     FClosing = true;
-    FPlaylistKeptAtClose = false;
     if (ProgramEndUnattended())
         return CloseUnattended();
     bool canClose = true;
@@ -149,64 +139,42 @@ bool TMainForm::FormCloseQuery() {
     // A log-out while a question is open: its answer is not taken, and the
     // end goes on as one with nobody to ask.
     const auto takenOver = [] { return ProgramEndUnattended(); };
-    const QString plName = PnlPlay ? PnlPlay->text() : QString();
-    // A save started before the close request may already cover the edits;
-    // one given up kept them in a copy that its report named. One that does
-    // not even answer its break-off names none: the close keeps what the
-    // editor holds now (with the edits made after the save began) and says
-    // where; its late answer names no copy of its own. Only when no copy
-    // could be written is the presenter asked.
-    bool saveGivenUp = false;
-    // A save given up whose break-off did not answer: the edits in a copy,
-    // said with why the close gave it up; false when none could be written.
-    const auto keepSilentSave = [this, &plName] {
-        if (!PLDoc.Unsaved())
-            return false;
-        const QString copy = KeepPlaylistCopy(plName, EditorPlaylistFile());
-        if (copy.isEmpty())
-            return false;
-        FSaveCopyKept = FPlaylistKeptAtClose = true;
-        if (const QString why = ProgramEndTakeGiveUpWhy(); !why.isEmpty())
-            StatusAdd(why, true);
-        StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Err"), {PlaylistNameSaid(plName)}), true);
-        StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}), true);
-        return true;
-    };
-    // A given-up save whose late answer is "done" wrote what it took, not
-    // the edits made since: those are asked about like any other.
-    const TServerOrigin before = PLDoc.Origin();
-    switch (WaitWhileSaving(plName)) {
+    TPlaylistEditor &editor = PlaylistEditor();
+    editor.CloseBegins();
+    // A save started before the close request is waited for. Given up, what
+    // it carried lies in a copy: named by its answer to the break-off, or,
+    // where not even that came, kept and named here.
+    switch (WaitWhileSaving(editor.NameSaid())) {
     case TSaveWait::Done:
+    case TSaveWait::Answered:
         break;
-    case TSaveWait::Answered: {
-        const TServerOrigin now = PLDoc.Origin();
-        saveGivenUp = now == before;
-        break;
-    }
     case TSaveWait::Silent:
-        saveGivenUp = keepSilentSave();
+        editor.KeepGivenUpSave();
         break;
     }
     if (takenOver())
         return CloseUnattended();
-    if (PLDoc.Unsaved() && !saveGivenUp) {
-        const QString name = PlaylistNameSaid(plName);
+    // Judged again from the document as it stands: edits made since that
+    // save began (also on a playlist read again meanwhile) are asked about,
+    // unless a copy kept at this close holds exactly what the editor holds.
+    if (editor.Document().Unsaved() && !editor.HeldInACopy()) {
+        const QString name = editor.NameSaid();
         const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
         if (takenOver())
             return CloseUnattended();
         if (r == mrYes) {
-            FTPSaveListInBackground();
+            editor.Save();
             // A name asked for on the way is a question too.
             ProgramEndQuestionAnswered();
-            if (WaitWhileSaving(plName) == TSaveWait::Silent)
-                keepSilentSave();
+            if (WaitWhileSaving(editor.NameSaid()) == TSaveWait::Silent)
+                editor.KeepGivenUpSave();
             if (takenOver())
                 return CloseUnattended();
             // A save that did not happen (no name chosen, the server refused,
-            // given up) keeps the program and the edits; the report (or the
+            // given up) keeps the program and the edits; the answer (or the
             // close, for one that did not answer) said why.
-            if (PLDoc.Unsaved()) {
-                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay && !PnlPlay->text().trimmed().isEmpty() ? PnlPlay->text() : name}), true);
+            if (editor.Document().Unsaved()) {
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {editor.NameSaid()}), true);
                 canClose = false;
             }
         } else if (r == mrCancel)
@@ -347,12 +315,10 @@ bool TMainForm::CloseUnattended() {
     // made after a save on its way began are in it). A save on its way is
     // waited for within the end's bound first.
     // A close that took over kept the playlist already, the save given up.
-    const QString plName = PnlPlay ? PnlPlay->text() : QString();
-    if (!std::exchange(FPlaylistKeptAtClose, false)) {
-        WaitWhileSaving(plName);
-        if (PLDoc.Unsaved())
-            KeepPlaylistCopy(plName, EditorPlaylistFile());
-    }
+    TPlaylistEditor &editor = PlaylistEditor();
+    WaitWhileSaving(editor.NameSaid());
+    if (editor.Document().Unsaved() && !editor.HeldInACopy())
+        editor.KeepCopy(false);
     // The cue and tag edit was kept with the other editors' work (its whole
     // document: the track's file, every cue, the level, the tags). The
     // recording's take was kept on the pending list above (uploaded at the

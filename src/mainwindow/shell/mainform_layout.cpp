@@ -1,6 +1,7 @@
 // The main window's controls: every control with its object name, nesting,
 // size, default caption and hint; the actions and pop-up menus.
 #include "mainform.h"
+#include "mainwindow/playlists/playlisteditor.h"
 
 #include "bilder.h"
 #include "core/texts/texts.h"
@@ -342,12 +343,16 @@ void TMainForm::CreateControls() {
         PnlPlay = MakePanel(TabPlay, "PnlPlay");
         PnlPlay->setFixedHeight(25);
         PnlPlay->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        PlayList = MakeList(TabPlay, "PlayList", {{"Titel", 0}, {"Pfad", 0}, {"Tag", 0}, {"Start", 70}}, true);
-        DragSource(PlayList, true);
+        QTreeWidget *playList =
+            MakeList(TabPlay, "PlayList", {{"Titel", 0}, {"Pfad", 0}, {"Tag", 0}, {"Start", 70}}, true);
+        DragSource(playList, true);
         // Title, folder and cast title share the room; the start shows whole.
-        FitColumnsToView(PlayList, {{60, 50}, {60, 30}, {60, 20}, {70, 0}});
+        FitColumnsToView(playList, {{60, 50}, {60, 30}, {60, 20}, {70, 0}});
         l->addWidget(PnlPlay);
-        l->addWidget(PlayList, 1);
+        l->addWidget(playList, 1);
+        // The editor's document owns the rows from here on.
+        InstallPlaylistEditor();
+        FEditor = new TPlaylistEditor(*FEditorHost, playList, this);
     }
     PageCtrlLeft->addTab(TabPlay, QStringLiteral("Playlist"));
 
@@ -640,13 +645,13 @@ void TMainForm::CreateControls() {
         BindHandler(m, QStringLiteral("OnPopup"), QLatin1String(d.Handler));
         *popPtrs[pi++] = m;
     }
-    const std::pair<QTreeWidget *, QMenu *> listPops[] = {
-        {PlayList, PopPlay},   {ListFTP, PopFTP},     {PreTree, PopPreTree}, {OnAirList, PopOnAir},
+    const std::pair<QAbstractItemView *, QMenu *> listPops[] = {
+        {FEditor->View(), PopPlay},   {ListFTP, PopFTP},     {PreTree, PopPreTree}, {OnAirList, PopOnAir},
         {ListSong, PopTracks}, {ListVT, PopTracks},   {ListJingle, PopTracks}, {ListDrop, PopTracks},
         {ListOpener, PopTracks}, {ListPromo, PopTracks}, {ListCont, PopTracks}, {ListBoss, PopTracks},
     };
     for (const auto &lp : listPops) {
-        QTreeWidget *list = lp.first;
+        QAbstractItemView *list = lp.first;
         QMenu *menu = lp.second;
         connect(list, &QWidget::customContextMenuRequested, this, [list, menu](const QPoint &P) {
             menu->popup(list->viewport()->mapToGlobal(P));
@@ -678,11 +683,11 @@ void TMainForm::CreateControls() {
     BindHandler(PageCtrlLeft, QStringLiteral("OnChange"), QStringLiteral("PageCtrlLeftChange"));
     BindHandler(PageCtrlSrc, QStringLiteral("OnChange"), QStringLiteral("PageCtrlSrcChange"));
     BindHandler(PnlPlay, onDblClick, QStringLiteral("PnlTrackDblClick"));
-    BindHandler(PlayList, onDblClick, QStringLiteral("PlayListDblClick"));
-    BindHandler(PlayList, QStringLiteral("OnDragDrop"), QStringLiteral("PlayListDragDrop"));
-    BindHandler(PlayList, QStringLiteral("OnDragOver"), QStringLiteral("PlayListDragOver"));
-    BindHandler(PlayList, onKey, QStringLiteral("ListKeyPress"));
-    BindHandler(PlayList, onSelect, QStringLiteral("PlayListSelectItem"));
+    BindHandler(FEditor->View(), onDblClick, QStringLiteral("PlayListDblClick"));
+    BindHandler(FEditor->View(), QStringLiteral("OnDragDrop"), QStringLiteral("PlayListDragDrop"));
+    BindHandler(FEditor->View(), QStringLiteral("OnDragOver"), QStringLiteral("PlayListDragOver"));
+    BindHandler(FEditor->View(), onKey, QStringLiteral("ListKeyPress"));
+    BindHandler(FEditor->View(), onSelect, QStringLiteral("PlayListSelectItem"));
     BindHandler(ListFTP, onDblClick, QStringLiteral("ListFTPDblClick"));
     BindHandler(ListFTP, onKey, QStringLiteral("ListKeyPress"));
     BindHandler(ListFTP, onSelect, QStringLiteral("ListFTPSelectItem"));

@@ -1,6 +1,7 @@
 // The pre-listening player's reports, and the focus speech of the main
 // window's controls.
 #include "mainform.h"
+#include "mainwindow/playlists/playlisteditor.h"
 
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
@@ -101,9 +102,9 @@ QString OnAirRowLine(const QTreeWidgetItem *It, int CueColumn) {
 
 void TMainForm::InstallFocusSpeech() {
     // A key at a list's edge names the row as its focus line does.
-    SetRowSpeech(PlayList, [this](const QModelIndex &Row) {
-        const QTreeWidgetItem *it = PlayList->topLevelItem(Row.row());
-        return it ? EditorRowLine(it) : QString();
+    SetRowSpeech(FEditor->View(), [](const QModelIndex &Row) {
+        const auto cell = [&Row](int Col) { return Row.sibling(Row.row(), Col).data().toString(); };
+        return Row.isValid() ? EditorRowSaid(cell(0), cell(1), cell(3)) : QString();
     });
     SetRowSpeech(OnAirList, [this](const QModelIndex &Row) {
         const QTreeWidgetItem *it = OnAirList->topLevelItem(Row.row());
@@ -196,7 +197,7 @@ void TMainForm::FieldEnter(QWidget *Sender) {
             text = onAirRow(list->currentItem()) + QStringLiteral(". ") + H;
         } else if (list == OnAirList && sel.size() == 1) {
             text = onAirRow(sel.first());
-        } else if (list == PlayList && sel.size() == 1) {
+        } else if (list == FEditor->View() && sel.size() == 1) {
             text = EditorRowLine(sel.first());
         } else if (sel.size() == 1) {
             QTreeWidgetItem *it = sel.first();

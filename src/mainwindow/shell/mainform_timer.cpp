@@ -1,5 +1,6 @@
 // The main timer (every 100 ms) and the status bar's state and message panels.
 #include "mainform.h"
+#include "mainwindow/playlists/playlisteditor.h"
 
 #include "core/clock.h"
 #include "core/texts/status.h"
@@ -114,7 +115,7 @@ void TMainForm::Timer1Timer() {
                 }
             }
         }
-        StatusBar1->SetPanelText(1, StatusPanel1Text(FTPStateTag(), PresetModified, PLDoc.Changed() && !PLDoc.IsNew(), PLDoc.IsNew(), PlayRelayOn,
+        StatusBar1->SetPanelText(1, StatusPanel1Text(FTPStateTag(), PresetModified, FEditor->Document().Changed() && !FEditor->Document().IsNew(), FEditor->Document().IsNew(), PlayRelayOn,
                                                      PlayRelayActive, DBConnected(), RefreshTicks));
     }
 

@@ -19,9 +19,7 @@ quintptr MainHandle;
 QString LastSpokenHint;
 
 bool PresetModified;
-TServerDocument PLDoc;
 
-void MarkPlaylistEdited() { PLDoc.Edit(); }
 std::atomic<bool> SearchRunning{false};
 std::atomic<bool> SaveBusy{false};
 std::atomic<bool> SendBusy{false};
@@ -79,7 +77,6 @@ void ResetMainState() {
     LastSpokenHint.clear();
 
     PresetModified = false;
-    PLDoc = TServerDocument();
     SearchRunning = false;
     SaveBusy = false;
     SendBusy = false;

@@ -3,7 +3,6 @@
 // them, except where a comment says otherwise.
 
 #include "backend/bossinstances.h" // OnAirLocal
-#include "files/serverdocument.h"
 
 #include <QString>
 #include <atomic>
@@ -46,12 +45,6 @@ extern QString LastSpokenHint;
 
 // Change and busy flags
 extern bool PresetModified;
-// The editor's playlist: its name, its file on the server and its edits, the
-// one state every question, menu and key of the editor asks. A save marks it
-// saved only when the server confirmed the copy of its last edit.
-extern TServerDocument PLDoc;
-// One edit of the editor's playlist: counted, and the playlist changed.
-void MarkPlaylistEdited();
 extern std::atomic<bool> SearchRunning;
 extern std::atomic<bool> SaveBusy;
 extern std::atomic<bool> SendBusy;

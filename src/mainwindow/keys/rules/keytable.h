@@ -42,6 +42,7 @@ enum class TKeyAct {
     TagsUndoNone,     // Ctrl+Z with nothing to take back: says so
     TagsSave,
     PlaylistSaveAsk,  // Ctrl+S in the playlist editor
+    PlaylistSaveNone, // Ctrl+S in the playlist editor with nothing to save: said
     PresetSaveAsk,    // Ctrl+S on the preset page
     SelectAll,        // Ctrl+A: every row but the folders
     CueSetAudition,   // Space in the cue editor while playing

@@ -195,6 +195,7 @@ QString ListSelectionHint(const QString &Key, int Rows, int Selected, const QStr
 }
 
 QString PlaylistNameSaid(const QString &Caption) {
-    const QString name = Caption.trimmed();
+    // The file's name, not its whole path: what the presenter calls it.
+    const QString name = Caption.trimmed().section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
     return name.isEmpty() ? Tr(QStringLiteral("PL-Unnamed")) : name;
 }

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 // The editor's playlist as a text names it ("Die Playlist %s wurde
-// geändert."): its caption, or that it has no name yet.
+// geändert."): its file's name, or that it has no name yet.
 QString PlaylistNameSaid(const QString &Caption);
 
 // Start offsets of the editor's rows. SubItems: the row's sub-items (its
