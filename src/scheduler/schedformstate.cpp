@@ -452,7 +452,7 @@ void TSchedFormState::KeepEditCopy(const std::shared_ptr<TEditing> &E, const TSc
         Ctx.Announce(TransLang(QStringLiteral("Sched-Ed-Kept-Copy-Msg"), {E->Ev->TaskName(), copy}));
 }
 
-void TSchedFormState::EditKept(const TSchedKeptEdit &Kept) {
+void TSchedFormState::EditKept(const TSchedKeptEdit &Kept, std::function<void()> Written) {
     auto e = std::make_shared<TEditing>();
     e->Ev = std::make_shared<TSchedEvent>();
     e->Ev->Assign(&Kept.Event);
@@ -460,6 +460,7 @@ void TSchedFormState::EditKept(const TSchedKeptEdit &Kept) {
     e->Doc->OpenOnKept(Kept.Form);
     e->IsNew = e->Ev->Id().isEmpty();
     e->KeepId = e->Ev->Id();
+    e->Written = std::move(Written);
     // A new event's add finds its Id against the list as it is read now.
     FKeptToOpen = e;
     if (!Busy())
@@ -767,7 +768,8 @@ void TSchedFormState::TakeAdded(const std::shared_ptr<TEditing> &E, const QStrin
 void TSchedFormState::SayOutcome(const std::shared_ptr<TEditing> &E, bool Confirmed, const QString &Text,
                                  const std::shared_ptr<TAfterOutcome> &After) {
     const TSchedContext ctx = FCtx;
-
+    if (Confirmed && E->Written)
+        std::exchange(E->Written, nullptr)();
     const std::function<void()> say = [ctx, Text] { ctx.Report(Text); };
     const std::function<void()> then = [ctx, After] {
         After->OutcomeSaid = true;

@@ -109,7 +109,8 @@ public:
     // Opens the event editor on an edit kept as a copy (a new event when it
     // has no Id) once the list is read: the form as the presenter left it,
     // an unsaved edit of that event, which OK writes as any edit.
-    void EditKept(const TSchedKeptEdit &Kept);
+    // Written runs once, when RadioBOSS confirmed a write of this edit.
+    void EditKept(const TSchedKeptEdit &Kept, std::function<void()> Written = {});
 
     // The actions; Row is the selected row (-1: none). Each reports its outcome.
     void ToggleScheduler();
@@ -165,6 +166,7 @@ private:
         TSchedContext Ctx;         // to say and keep with the window gone
         std::shared_ptr<void> Hold; // an end with nobody to ask keeps it
         TEndJob Job;               // its write on its way
+        std::function<void()> Written; // told once a write of it is confirmed
     };
     // The editor on E. Its OK sends at once and it stays open until the
     // answer confirmed what it holds; an editor that only edits and returns

@@ -5,15 +5,17 @@
 // presenter answers by keys. Opened, the editor holds exactly what it held
 // before the end, as an edit not saved yet; saved, the copy goes to
 // "Kopien/alt", and so does a copy declined at two starts. A table over the
-// kinds: the cue edit (cue points, level, tags; the rig's track database)
-// and the text are opened; the playlist and the scheduler event are named
-// only, until their editors take them.
+// kinds: the cue edit (cue points, level, tags; the rig's track database),
+// the text, the playlist (the editor's document, saved over its file on a
+// yes) and the scheduler event (the event editor on it, written to the
+// playout simulator).
 #include "../admin/adminfixture.h"
 #include "backend/scheduler/schedevent.h"
 #include "core/copies/keptcopyfolder.h"
 #include "core/texts/texts.h"
 #include "mainwindow/playlists/playlisteditor.h"
 #include "support/editorlist.h"
+#include "endwork_support.h"
 #include "endwork_tags.h"
 #include "files/ui/editfrm.h"
 #include "files/ui/editstate.h"
@@ -25,6 +27,8 @@
 #include "mainwindow/tags/tagspanel.h"
 #include "platform/termsignal.h"
 #include "scheduler/schededitdoc.h"
+#include "scheduler/schededitstate.h"
+#include "scheduler/ui/schedform.h"
 #include "support/demostation.h"
 #include "widgets/programend.h"
 
@@ -32,7 +36,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTextCursor>
@@ -60,15 +67,20 @@ TKindCase CaseOf(TCopyKind Kind) {
     case TCopyKind::Text:
         return {Kind, "text", "Text", QStringLiteral("Text Notes.txt"), QStringLiteral("Notes.txt"), true};
     case TCopyKind::Playlist:
-        return {Kind, "playlist", "Playlist", QStringLiteral("Playlist Demo.m3u8"), QStringLiteral("Demo.m3u8"), false};
+        return {Kind, "playlist", "Playlist", QStringLiteral("Playlist Demo.m3u8"), QStringLiteral("Demo.m3u8"), true};
     case TCopyKind::Event:
         return {Kind, "event", "Event", QStringLiteral("Zeitplan-Ereignis News am Abend"), QStringLiteral("SchedEvent.xml"),
-                false};
+                true};
     }
     return {};
 }
 
 void PrintTo(TCopyKind Kind, std::ostream *Os) { *Os << CaseOf(Kind).Id; }
+
+QByteArray FileBytes(const QString &Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 const QString Track = QStringLiteral("/Music/Evening.mp3");
 constexpr int kTrackId = 21;
@@ -121,16 +133,28 @@ protected:
         case TCopyKind::Playlist:
             ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
             ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 3; }));
-            EditorTouched(F());
+            // The first row taken out: the editor holds two of the file's three.
+            delete EditorList(F())->takeTopLevelItem(0);
+            HeldRows = TDemoStation::Rows(EditorList(F()));
+            ServerListBefore = FileBytes(Demo.File(QStringLiteral("Playlists/Demo.m3u8")));
             ::kill(::getpid(), SIGTERM);
             break;
         case TCopyKind::Event: {
-            // The event editor's copy as its one writer makes it (the editor
-            // itself is walked by the end rounds and the end-to-end case).
+            // The event "News" renamed, as the event editor's one writer
+            // keeps it (the editor itself is walked by the end rounds and
+            // the end-to-end case).
             TSchedEvent ev;
-            ev.Put(QStringLiteral("Id"), QStringLiteral("3"));
-            ev.Put(QStringLiteral("TaskName"), QStringLiteral("News am Abend"));
-            TUnsavedWork work(QStringLiteral("SchedEvent.xml"), [ev] { return SchedKeptCopy(ev); });
+            const TSchedEvents listed = EndWorkListed();
+            for (int i = 0; i < listed.Count(); ++i)
+                if (listed[i]->TaskName() == QLatin1String("News"))
+                    ev.Assign(listed[i]);
+            ASSERT_FALSE(ev.Id().isEmpty()) << "the simulator has no News";
+            TSchedEditState form;
+            form.Load(ev);
+            form.Name = QStringLiteral("News am Abend");
+            form.Store(ev, false, [](const QString &) { return false; });
+            HeldEventId = ev.Id();
+            TUnsavedWork work(QStringLiteral("SchedEvent.xml"), [ev, form] { return SchedKeptCopy(ev, form); });
             ::kill(::getpid(), SIGTERM);
             ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
             break;
@@ -243,6 +267,9 @@ protected:
     TAdminDb Db;
     TCueCopy HeldCue;
     QString HeldText;
+    QStringList HeldRows;      // the playlist editor's rows at the log-out
+    QByteArray ServerListBefore;
+    QString HeldEventId;
     QString Asked;
 };
 
@@ -295,6 +322,86 @@ TEST_P(DemoKeptCopies, KeptAtALogOutNamedAtTheNextStartAndOpenedHoldsWhatTheEdit
         const QVariantList stored = Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = %1").arg(kTrackId));
         ASSERT_EQ(stored.size(), 1);
         EXPECT_EQ(stored.first().toLongLong(), intro);
+    } else if (GetParam() == TCopyKind::Playlist) {
+        ASSERT_TRUE(Restart([&](QWidget *) {
+            saidBeforeAsked = SaidAtStart().contains(QuestionSaid());
+            Press(Qt::Key_Return);
+        }));
+        ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Copy-Opened-Msg")), 30000)) << SaidAtStart().toStdString();
+        TPlaylistEditor &editor = F().PlaylistEditor();
+        EXPECT_EQ(TDemoStation::Rows(EditorList(F())), HeldRows);
+        EXPECT_TRUE(editor.Document().Unsaved());
+        EXPECT_EQ(editor.Target(), QStringLiteral("/Playlists/Demo.m3u8"));
+        EXPECT_EQ(F().PageCtrlLeft->currentWidget(), F().TabPlay);
+        // The copy was opened from the file, which it does not replace
+        // unasked: still as it was.
+        EXPECT_EQ(FileBytes(Demo.File(QStringLiteral("Playlists/Demo.m3u8"))), ServerListBefore);
+        // Ctrl+S in the list: "save now?", then, the file of that name
+        // being there, whether to replace it: yes to each.
+        QStringList asked;
+        std::function<void(QWidget *)> yes = [&](QWidget *Box) {
+            asked << TDemoStation::BoxText(Box);
+            auto *box = qobject_cast<QMessageBox *>(Box);
+            ASSERT_TRUE(box && box->button(QMessageBox::Yes)) << asked.last().toStdString();
+            if (asked.size() < 2)
+                Demo.OnNextModal(yes);
+            box->button(QMessageBox::Yes)->click();
+        };
+        Demo.OnNextModal(yes);
+        EditorList(F())->setFocus();
+        Demo.Key(EditorList(F()), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return SaidAtStart().contains(TransLang(QStringLiteral("Copy-Old-Msg"), {})); }, 30000))
+            << SaidAtStart().toStdString();
+        ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+        EXPECT_TRUE(asked.last().contains(QStringLiteral("Demo.m3u8"))) << asked.last().toStdString();
+        EXPECT_FALSE(editor.Document().Unsaved());
+        QStringList onServer;
+        for (const QString &l : QString::fromUtf8(FileBytes(Demo.File(QStringLiteral("Playlists/Demo.m3u8")))).split('\n'))
+            if (!l.trimmed().isEmpty() && !l.startsWith(QLatin1Char('#')))
+                onServer << l.trimmed().section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+        EXPECT_EQ(onServer.size(), HeldRows.size()) << onServer.join('|').toStdString();
+    } else if (GetParam() == TCopyKind::Event) {
+        bool inEditor = false;
+        QString confirmed;
+        ASSERT_TRUE(Restart([&](QWidget *) {
+            saidBeforeAsked = SaidAtStart().contains(QuestionSaid());
+            // The scheduler opens, then its event editor on the copy: OK
+            // writes it; the scheduler is closed once RadioBOSS confirmed it.
+            Demo.OnNextModal([&](QWidget *W) {
+                auto *form = qobject_cast<TSchedForm *>(W);
+                ASSERT_TRUE(form) << "not the scheduler: " << W->metaObject()->className();
+                Demo.OnNextModal([&, form](QWidget *Ed) {
+                    auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                    auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+                    ASSERT_TRUE(name && ok) << "not the event editor: " << Ed->objectName().toStdString();
+                    inEditor = name->text() == QLatin1String("News am Abend");
+                    // RadioBOSS's confirmation comes in a box of its own.
+                    Demo.OnNextModal([&](QWidget *Box) {
+                        confirmed = TDemoStation::BoxText(Box);
+                        Press(Qt::Key_Return);
+                    });
+                    ok->setFocus();
+                    QTest::keyClick(ok, Qt::Key_Space);
+                    ASSERT_TRUE(Demo.WaitFor([&] { return !confirmed.isEmpty() && !form->State().Busy(); }, 30000))
+                        << SaidAtStart().toStdString();
+                    form->close();
+                });
+            });
+            Press(Qt::Key_Return);
+        }));
+        ASSERT_TRUE(Demo.WaitFor([&] { return SaidAtStart().contains(TransLang(QStringLiteral("Copy-Old-Msg"), {})); }, 30000))
+            << SaidAtStart().toStdString();
+        ASSERT_TRUE(Demo.WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_TRUE(inEditor) << "the editor did not hold the kept name";
+        EXPECT_TRUE(confirmed.contains(QStringLiteral("News am Abend"))) << confirmed.toStdString();
+        EXPECT_TRUE(SaidAtStart().contains(Tr(QStringLiteral("Copy-Opened-Msg"))));
+        const TSchedEvents listed = EndWorkListed();
+        const TSchedEvent *ev = nullptr;
+        for (int i = 0; i < listed.Count(); ++i)
+            if (listed[i]->Id() == HeldEventId)
+                ev = listed[i];
+        ASSERT_TRUE(ev);
+        EXPECT_EQ(ev->TaskName(), QStringLiteral("News am Abend"));
     } else {
         bool held = false, changed = false;
         ASSERT_TRUE(Restart([&](QWidget *) {
@@ -350,5 +457,7 @@ std::string KindName(const ::testing::TestParamInfo<TCopyKind> &I) { return Case
 INSTANTIATE_TEST_SUITE_P(Kinds, DemoKeptCopies,
                          ::testing::Values(TCopyKind::Cue, TCopyKind::Text, TCopyKind::Playlist, TCopyKind::Event),
                          KindName);
-INSTANTIATE_TEST_SUITE_P(Kinds, DemoKeptCopiesOffered, ::testing::Values(TCopyKind::Cue, TCopyKind::Text), KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, DemoKeptCopiesOffered,
+                         ::testing::Values(TCopyKind::Cue, TCopyKind::Text, TCopyKind::Playlist, TCopyKind::Event),
+                         KindName);
 } // namespace

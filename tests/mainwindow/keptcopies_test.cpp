@@ -60,7 +60,9 @@ QByteArray EventCopy() {
     TSchedEvent ev;
     ev.Put(QStringLiteral("Id"), QStringLiteral("7"));
     ev.Put(QStringLiteral("TaskName"), QStringLiteral("News am Abend"));
-    return SchedKeptCopy(ev);
+    TSchedEditState form;
+    form.Load(ev);
+    return SchedKeptCopy(ev, form);
 }
 
 class KeptCopies : public ::testing::Test {
@@ -101,7 +103,7 @@ TEST_F(KeptCopies, EachKindsCopyIsRecognisedByItsOwnKindOnlyAndSaidWithItsName) 
         // Kept before copies named their file: said, with no file to open into.
         {"text naming no file", QStringLiteral("Alt.cue"), WriteEditCopy(QStringLiteral("x")), QString(),
          QStringLiteral("text"), QStringLiteral("Text Alt.cue"), false},
-        // Until their editors' concerns hand their openers in: said, not offered.
+        // A kind registered without its opener: said, not offered.
         {"playlist", QStringLiteral("Show.m3u8"), BuildPlaylistFile(rows), QStringLiteral("/Playlists/Show.m3u8"),
          QStringLiteral("playlist"), QStringLiteral("Playlist Show.m3u8"), false},
         {"event", QStringLiteral("SchedEvent.xml"), EventCopy(), QString(), QStringLiteral("event"),

@@ -279,7 +279,9 @@ void TPlaylistEditor::Empty() {
 void TPlaylistEditor::ServerChanged() { ShowTarget(); }
 
 QString TPlaylistEditor::KeepContent(const QString &Name, const QByteArray &Content) {
-    const QString kept = KeepCopyAtEnd(CopyName(Name), Content);
+    // The copy names the playlist's place on the server (none for a new
+    // one), so that the next start opens it into the editor under it.
+    const QString kept = KeepCopyAtEnd(CopyName(Name), Content, Name.trimmed());
     if (!kept.isEmpty())
         FCopied << Content;
     return kept;
@@ -315,6 +317,11 @@ void TPlaylistEditor::OpenKeptCopy(const QByteArray &Content, const QString &Old
     // Counted: the document holds what its file on the server does not.
     InsertRows(0, rows);
     FDoc.Edit();
+}
+
+void TPlaylistEditor::WhenSaved(std::function<void()> Saved) {
+    FOnSaved = std::move(Saved);
+    FOnSavedGen = FGeneration;
 }
 
 // ---- reads ----
@@ -734,7 +741,7 @@ void TPlaylistEditor::StartUpload(const TServerDocument::TSave &Save, const QStr
                  return;
              }
              if (!carried.isEmpty())
-                 KeepCopyAtEnd(CopyName(Save.Write.To), carried);
+                 KeepCopyAtEnd(CopyName(Save.Write.To), carried, Save.Write.To);
          },
          TEndJobPlace::OwnThread}));
     FRunningSave = Save;
@@ -789,6 +796,8 @@ void TPlaylistEditor::SaveAnswered(const TServerWriteResult &Result, const TServ
         QFile::remove(tmp);
         if (current)
             ShowTarget();
+        if (current && FOnSaved && FOnSavedGen == FGeneration)
+            std::exchange(FOnSaved, nullptr)();
         if (!OldName.isEmpty() && OldName != path) {
             const int slash = int(path.lastIndexOf(QLatin1Char('/')));
             StatusAdd(TransLang(QStringLiteral("PL-Save-As-Conf"), {name, path.left(qMax(slash, 0))}), true);

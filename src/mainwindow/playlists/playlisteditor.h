@@ -140,6 +140,9 @@ public:
     // had) becomes the editor's document: changed, its target that old name,
     // never marked saved; a save replaces a file of that name only on a yes.
     void OpenKeptCopy(const QByteArray &Content, const QString &OldTarget);
+    // Saved runs once, when a save of the document the editor holds now
+    // lands on the server; the editor moving to another document drops it.
+    void WhenSaved(std::function<void()> Saved);
     // The file server changed (a profile switch): the document stays, its
     // origin stays the old server's.
     void ServerChanged();
@@ -196,6 +199,9 @@ private:
     std::optional<TServerDocument::TSave> FRunningSave;
     // What the copies kept at this run hold (the close judges against them).
     QList<QByteArray> FCopied;
+    // Told when a save of the document of that generation lands.
+    std::function<void()> FOnSaved;
+    quint64 FOnSavedGen = 0;
 };
 
 // The document is the owner's alone: what others get of it is read only.

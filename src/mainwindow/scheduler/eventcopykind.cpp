@@ -10,11 +10,14 @@ TKeptCopyKind EventCopyKind(TKeptCopyOpen Open) {
     k.Recognise = [](const TKeptCopyFile &File) -> std::optional<TKeptCopySaid> {
         if (!File.Name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
             return std::nullopt;
-        TSchedEvent ev;
-        if (!ReadSchedKeptCopy(File.Data, ev))
+        const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(File.Data);
+        if (!kept)
             return std::nullopt;
-        const QString name = ev.TaskName().trimmed();
-        return TKeptCopySaid{TransLang(QStringLiteral("Copy-Kind-Event"), {name.isEmpty() ? ev.Id() : name}), true};
+        // The name the edit gave it, else the event's own.
+        QString name = kept->Form.Name.trimmed();
+        if (name.isEmpty())
+            name = kept->Event.TaskName().trimmed();
+        return TKeptCopySaid{TransLang(QStringLiteral("Copy-Kind-Event"), {name.isEmpty() ? kept->Event.Id() : name}), true};
     };
     k.Open = std::move(Open);
     return k;

@@ -3,13 +3,16 @@
 #include "eventcopykind.h"
 
 #include "commands/ui/editcommandline.h"
+#include "core/log.h"
 #include "core/settings/standortini.h"
+#include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/ui/pickremote.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/appdirs.h"
 #include "backend/radiobossbackend.h"
+#include "scheduler/schededitdoc.h"
 #include "scheduler/ui/schedform.h"
 #include "widgets/programend.h"
 
@@ -36,8 +39,8 @@ private:
     TStandortIni *FIni;
 };
 
-void OpenSchedForm(TMainForm &Form) {
-    TMainSchedSettings settings(Form.IniDatei);
+// The window's context: Settings must live while the window does.
+TSchedContext SchedContextOf(TMainForm &Form, ISchedSettings &Settings) {
     TSchedContext ctx;
     // Fetched afresh for every call, as the "Intern" box is read for every call.
     ctx.Scheduler = [] {
@@ -45,17 +48,39 @@ void OpenSchedForm(TMainForm &Form) {
         return b ? b->Scheduler() : nullptr;
     };
     ctx.OnAirLocal = [] { return ::OnAirLocal; };
-    ctx.Settings = &settings;
+    ctx.Settings = &Settings;
     ctx.ProgramDir = AppDirs::ProgramDir();
     ctx.EditCommandLine = [](QString &Line) { return EditCommandLine(Line); };
     ctx.PickPath = [](QString &Path, bool Folder) {
         return PickRemote(Path, Folder ? pmDir : pmFile, true, QString());
     };
     ctx.StyleName = Form.StyleName();
-    ShowSchedForm(ctx);
+    return ctx;
+}
+
+void OpenSchedForm(TMainForm &Form) {
+    TMainSchedSettings settings(Form.IniDatei);
+    ShowSchedForm(SchedContextOf(Form, settings));
     // Closed by an end that is then refused: it comes back.
     TMainForm *f = &Form;
     ReopenIfProgramEndRefused(f, [f] { OpenSchedForm(*f); });
+}
+
+// A kept event's edit: the scheduler window opens with the event editor on
+// it; the offer goes on once the window is closed again. Its first write
+// RadioBOSS confirms takes the copy to "Kopien/alt".
+void OpenEventCopy(TMainForm &Form, const TKeptCopyFile &File, const TKeptCopyReport &Report) {
+    QString why;
+    if (!ReadSchedKeptCopy(File.Data, &why)) {
+        WriteLog(false, QStringLiteral("SchedOpener"), QStringLiteral("OpenEventCopy"), why, File.Path);
+        StatusAdd(Tr(QStringLiteral("Copy-Not-Opened-Msg")), true);
+        Report.Settled(false);
+        return;
+    }
+    StatusAdd(Tr(QStringLiteral("Copy-Opened-Msg")), true);
+    TMainSchedSettings settings(Form.IniDatei);
+    OpenKeptSchedEdit(SchedContextOf(Form, settings), File.Data, nullptr, Report.Saved);
+    Report.Settled(true);
 }
 } // namespace
 
@@ -77,7 +102,8 @@ void InstallSchedOpener(TMainForm &Form) {
     }
     f->SetHandler(QStringLiteral("ShowSchedForm"), [f] { OpenSchedForm(*f); });
     f->BindHandler(item, QStringLiteral("OnExecute"), QStringLiteral("ShowSchedForm"));
-    // A kept copy of an event is named at the start; the event editor's
-    // opener goes in here (EventCopyKind(Open)).
-    RegisterKeptCopyKind(f, EventCopyKind());
+    // A kept copy of an event's edit opens into the event editor.
+    RegisterKeptCopyKind(f, EventCopyKind([f](const TKeptCopyFile &File, const TKeptCopyReport &Report) {
+                             OpenEventCopy(*f, File, Report);
+                         }));
 }

@@ -6,13 +6,13 @@
 #include "core/log.h"
 #include "core/settings/standortini.h"
 #include "files/lefttemps.h"
-#include "files/playlist/playlistcopykind.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/rules/inisavereport.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
 #include "mainwindow/launchpad/mainform_launchpad.h"
+#include "mainwindow/playlists/playlistcopyopener.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
@@ -154,11 +154,8 @@ void TMainForm::FormCreate() {
     InstallAdminTools(*this);
     SetRemoteApiHost(IniDatei, [this](TApiMark &Mark) { return MarkStateForApi(Mark); });
     RemoteApiStart();
-    // A kept copy of a playlist is named at the start. The playlist editor's
-    // concern takes this registration over with its opener
-    // (PlaylistCopyKind(Open)); a later registration of the kind replaces
-    // an earlier one, so this line goes then.
-    RegisterKeptCopyKind(this, PlaylistCopyKind());
+    // A kept copy of a playlist opens into the playlist editor.
+    new TPlaylistCopyOpener(PlaylistEditor(), [this] { PageCtrlLeft->setCurrentWidget(TabPlay); }, this);
 }
 
 void TMainForm::MoveInitKeyToProfile(const QString &MovedFlag, const QString &InitKey, const QString &ProfileKey) {

@@ -344,12 +344,13 @@ void TSchedForm::Closed() {
 }
 
 namespace {
-void ShowSchedFormWith(const TSchedContext &Ctx, const std::optional<TSchedKeptEdit> &Kept) {
+void ShowSchedFormWith(const TSchedContext &Ctx, const std::optional<TSchedKeptEdit> &Kept,
+                       std::function<void()> Written = {}) {
     // Said before the window starts reading, so that its waiting follows.
     Ctx.Announce(Tr(QStringLiteral("Sched-Caption")));
     auto *form = new TSchedForm(Ctx);
     if (Kept)
-        form->State().EditKept(*Kept);
+        form->State().EditKept(*Kept, std::move(Written));
     Ctx.Dlg().ShowModal(QStringLiteral("SchedForm"), [form] {
         form->exec();
         return true;
@@ -362,11 +363,11 @@ void ShowSchedFormWith(const TSchedContext &Ctx, const std::optional<TSchedKeptE
 
 void ShowSchedForm(const TSchedContext &Ctx) { ShowSchedFormWith(Ctx, std::nullopt); }
 
-bool OpenKeptSchedEdit(const TSchedContext &Ctx, const QByteArray &Copy, QString *Why) {
+bool OpenKeptSchedEdit(const TSchedContext &Ctx, const QByteArray &Copy, QString *Why, std::function<void()> Written) {
     const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(Copy, Why);
     if (!kept)
         return false;
-    ShowSchedFormWith(Ctx, kept);
+    ShowSchedFormWith(Ctx, kept, std::move(Written));
     return true;
 }
 

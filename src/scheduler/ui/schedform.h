@@ -84,5 +84,7 @@ void ShowSchedForm(const TSchedContext &Ctx);
 // as an unsaved edit of that event (a new event when the copy has no Id);
 // what its checks would refuse is said. False, with Why for the log, when it
 // is no such copy; nothing opens then.
-bool OpenKeptSchedEdit(const TSchedContext &Ctx, const QByteArray &Copy, QString *Why = nullptr);
+// Written runs once RadioBOSS confirmed a write of the edit.
+bool OpenKeptSchedEdit(const TSchedContext &Ctx, const QByteArray &Copy, QString *Why = nullptr,
+                       std::function<void()> Written = {});
 bool OpenKeptSchedEditFile(const TSchedContext &Ctx, const QString &Path, QString *Why = nullptr);
