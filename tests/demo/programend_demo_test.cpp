@@ -141,8 +141,11 @@ TEST_F(DemoEndOnAStalledServer, ATemporaryFileTheEndLeftOnTheServerGoesAtTheNext
     EXPECT_TRUE(noted().contains(temp)) << noted().toStdString();
 
     // The next start, as a new process begins it: nothing given up, no end.
+    // The edits' copy the end kept is offered at a start (another test's
+    // matter): this start finds none.
     SetNetAborting(false);
     StartEndBudget(-1);
+    QDir(KeptCopiesDir()).removeRecursively();
     ASSERT_TRUE(Demo.Start(Options()));
     // The presenter opens the file tab: its listing connects to the server.
     Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
@@ -232,6 +235,19 @@ TEST_F(DemoEndOnAStalledServer, AnEditMadeWhileTheSaveWaitsIsInTheCopyTheGivenUp
     delete EditorList(F())->takeTopLevelItem(0);
     EditorTouched(F());
     const int mark = int(Demo.Queued().size());
+    // A break-off the save answers names a copy of exactly what the save
+    // carried, and the close asks about the edit made since (the presenter
+    // says no here); one it does not answer has the close keep the editor's
+    // playlist, the later edit in it, and ask nothing.
+    bool asked = false;
+    Demo.OnNextModal(
+        [&](QWidget *Box) {
+            asked = TDemoStation::BoxText(Box).contains(QStringLiteral("Show.m3u8"));
+            auto *box = qobject_cast<QMessageBox *>(Box);
+            ASSERT_TRUE(box && box->button(QMessageBox::No));
+            box->button(QMessageBox::No)->click();
+        },
+        20000);
     EXPECT_TRUE(F().close());
     Demo.Stop();
     const QString said = Demo.Queued().mid(mark).join('|');
@@ -243,7 +259,8 @@ TEST_F(DemoEndOnAStalledServer, AnEditMadeWhileTheSaveWaitsIsInTheCopyTheGivenUp
     ASSERT_TRUE(copy.startsWith(QStringLiteral("Kopien/"))) << copy.toStdString();
     QFile f(QDir(KeptCopiesDir()).filePath(copy.section(QLatin1Char('/'), 1)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << copy.toStdString();
-    EXPECT_FALSE(QString::fromUtf8(f.readAll()).contains(row)) << "the copy holds the playlist as the save took it";
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).contains(row), asked)
+        << (asked ? "the copy does not hold what the save carried" : "the copy misses the edit made while the save waited");
 }
 
 // A log-out while the playlist's upload hangs on the server: the upload is

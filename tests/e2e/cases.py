@@ -2999,7 +2999,7 @@ def sigterm_question_open():
         _ends_cleanly(d)
         kept = _kept_copy(d, "Demo.m3u8")
         assert kept is not None and kept.index("Noon.mp3") < kept.index("Morning.mp3"), f"the copy: {kept!r}"
-        _next_start_names_kept(d, "Playlist Demo.m3u8", False)
+        _next_start_names_kept(d, "Playlist Demo.m3u8", True)
 
 
 def sigterm_full_screen():
@@ -3036,7 +3036,7 @@ def sigterm_event_editor():
         kept = _kept_copy(d, ".xml")
         assert kept is not None and "News am Abend" in kept, f"the copy: {kept!r}"
         assert _sim_count(d, "News am Abend") == 0
-        _next_start_names_kept(d, "Zeitplan-Ereignis News am Abend", False)
+        _next_start_names_kept(d, "Zeitplan-Ereignis News am Abend", True)
 
 
 def sigterm_unsaved_cue():

@@ -240,7 +240,7 @@ TEST_F(CloseSaveTest, AGivenUpSaveAnsweringDoneLateStillAsksForTheLaterEdits) {
     for (const auto &q : Dialogs.Questions)
         asked = asked || q.Text.contains(QStringLiteral("a.m3u8"));
     bool kept = false;
-    for (const QString &n : QDir(KeptCopiesDir()).entryList(QDir::Files)) {
+    for (const QString &n : QDir(KeptCopiesDir()).entryList({QStringLiteral("*.m3u8")}, QDir::Files)) {
         QFile f(QDir(KeptCopiesDir()).filePath(n));
         kept = kept || (f.open(QIODevice::ReadOnly) && f.readAll().contains("late.mp3"));
     }
@@ -303,7 +303,7 @@ TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACop
     // Nothing asked about the playlist: its edits lie in the copy.
     for (const auto &q : Dialogs.Questions)
         EXPECT_FALSE(q.Text.contains(QStringLiteral("a.m3u8"))) << q.Text.toStdString();
-    const QStringList copies = QDir(KeptCopiesDir()).entryList(QDir::Files);
+    const QStringList copies = QDir(KeptCopiesDir()).entryList({QStringLiteral("*.m3u8")}, QDir::Files);
     ASSERT_EQ(copies.size(), 1) << copies.join('|').toStdString();
     const QString copy = QDir(KeptCopiesDir()).filePath(copies.first());
     QFile f(copy);
@@ -327,7 +327,7 @@ TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACop
     const int namedBefore = seen.Texts.filter(head).size();
     gate.release();
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
-    EXPECT_EQ(QDir(KeptCopiesDir()).entryList(QDir::Files), copies);
+    EXPECT_EQ(QDir(KeptCopiesDir()).entryList({QStringLiteral("*.m3u8")}, QDir::Files), copies);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), kept);
     EXPECT_EQ(seen.Texts.filter(head).size(), namedBefore) << seen.All().toStdString();
@@ -420,7 +420,7 @@ TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerAfterTheEditorMovedOnIsKeptAn
     EXPECT_TRUE(Form->close());
     gate.release();
     ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
-    const QStringList copies = QDir(KeptCopiesDir()).entryList(QDir::Files);
+    const QStringList copies = QDir(KeptCopiesDir()).entryList({QStringLiteral("*.m3u8")}, QDir::Files);
     ASSERT_EQ(copies.size(), 1) << copies.join('|').toStdString();
     const QString copy = QDir(KeptCopiesDir()).filePath(copies.first());
     QFile f(copy);
@@ -448,9 +448,9 @@ TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerIsKeptWhileTheEditorHoldsAnot
     gate.release();
     ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
     bool kept = false;
-    for (const QString &name : QDir(KeptCopiesDir()).entryList(QDir::Files)) {
+    for (const QString &name : QDir(KeptCopiesDir()).entryList({QStringLiteral("*.m3u8")}, QDir::Files)) {
         QFile f(QDir(KeptCopiesDir()).filePath(name));
         kept = kept || (f.open(QIODevice::ReadOnly) && f.readAll().contains("new.mp3"));
     }
-    EXPECT_TRUE(kept) << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
+    EXPECT_TRUE(kept) << QDir(KeptCopiesDir()).entryList({QStringLiteral("*.m3u8")}, QDir::Files).join('|').toStdString();
 }

@@ -194,9 +194,11 @@ TEST_F(LiveEditTest, DeleteSkipsThePlayingEntryAndSendsThePositions) {
     EXPECT_TRUE(Dialogs.Questions[0].Text.startsWith(QStringLiteral("OnAir-Eintrag 1:")));
     EXPECT_TRUE(Dialogs.Questions[2].Text.startsWith(QStringLiteral("OnAir-Eintrag 6:")));
     EXPECT_EQ(Commands(), QStringList{QStringLiteral("action=delete&pos=1,6")});
-    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("OnAir-Einträge 1,6 gelöscht")));
-    // The list is read again once the playout system has answered.
+    // The list is read again once the playout system has answered; what
+    // was done is said from it.
     ASSERT_TRUE(WaitFor([l] { return l->topLevelItemCount() == 5; }, 5000));
+    EXPECT_TRUE(WaitFor([] { return StatusPanelText().endsWith(QStringLiteral("OnAir-Einträge 1,6 gelöscht")); }))
+        << StatusPanelText().toStdString();
 
     // Cancel on the second question deletes nothing, also not the entry confirmed first.
     l->clearSelection();
@@ -230,13 +232,15 @@ TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
     // once the playout answered, with the entry and its places.
     ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
     EXPECT_EQ(Commands(), (QStringList{"action=move&pos1=7&pos2=6", "action=move&pos1=3&pos2=4"}));
-    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("The Rivets - Über den Dächern.mp3 von Position 3 nach 4 verschoben")))
-        << StatusPanelText().toStdString();
-    // The delayed re-reads show both moves.
+    // The delayed re-reads show both moves; each is said from the list
+    // read after its answer.
     ASSERT_TRUE(WaitFor([l] {
         return l->topLevelItem(6)->text(0) == QStringLiteral("Quartet Nord - Blue Hour.flac") &&
                l->topLevelItem(3)->text(0) == QStringLiteral("The Rivets - Über den Dächern.mp3");
     }, 5000));
+    EXPECT_TRUE(WaitFor([] {
+        return StatusPanelText().endsWith(QStringLiteral("The Rivets - Über den Dächern.mp3 von Position 3 nach 4 verschoben"));
+    })) << StatusPanelText().toStdString();
     ASSERT_TRUE(WaitIdle());
 
     // Start now: asked with No as default; Yes sends "play" with the position.

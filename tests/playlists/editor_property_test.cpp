@@ -347,6 +347,8 @@ public:
         QList<QByteArray> copies;
         const QDir kept(KeptCopiesDir());
         for (const QString &f : kept.entryList(QDir::Files)) {
+            if (f == QLatin1String("Kopien.ini"))
+                continue; // the folder's record of the copies' places, no copy
             QFile in(kept.filePath(f));
             if (in.open(QIODevice::ReadOnly))
                 copies << in.readAll();

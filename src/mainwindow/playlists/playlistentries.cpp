@@ -882,7 +882,11 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         // A move or an insert is said from the list read after its answer:
         // what it shows, not what was asked (another hand may have changed
         // the list between the request's read and the request).
-        const bool sayRead = readThen && !Change.OwnWords &&
+        // A change of which nothing was made (the list before it could not
+        // be read, or RadioBOSS refused it) is said at once: the list read
+        // again has nothing to tell of it, and may itself keep waiting.
+        const bool made = Answer.Outcomes.contains(TLiveOutcome::Applied);
+        const bool sayRead = readThen && made && !Change.OwnWords &&
                              (Change.Kind == TLiveChange::Move || Change.Kind == TLiveChange::Insert ||
                               Change.Kind == TLiveChange::Delete || Change.Kind == TLiveChange::Start);
         if (readThen)
