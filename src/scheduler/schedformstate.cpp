@@ -329,9 +329,16 @@ void TSchedFormState::ToggleEvent(int Row) {
     const QString id = ev->Id(), task = ev->TaskName();
     const bool on = !ev->Enabled();
     ev->SetEnabled(on);
+    const std::weak_ptr<int> alive = FAlive;
     Write(
-        [ev](TAnswer &A, TSchedWrites &W) {
+        [this, alive, ev, task, on](TAnswer &A, TSchedWrites &W) {
             A.Outcome = W.Write(ev.get(), true);
+            // The outcome is said now, at the answer or at the time-out.
+            SchedOnWindowThread(alive, [this, out = A.Outcome, task, on] {
+                FCtx.Report(out == TSchedOutcome::Done       ? TrBool(on, QStringLiteral("Sched-Toggle-OK-Msg"), {task})
+                            : out == TSchedOutcome::NoAnswer ? TransLang(QStringLiteral("Sched-NoAnswer-Upd-Msg"), {task})
+                                                             : SchedFailureText(out, task, false));
+            });
             // Whatever the answer, even none (it may have been made): the
             // list is read again, so the row shows the real state.
             A.List(W);
@@ -339,8 +346,14 @@ void TSchedFormState::ToggleEvent(int Row) {
         [this, id, task, on](TAnswer &A) {
             if (A.Listed)
                 TakeListing(A, id);
-            FCtx.Report(A.Outcome == TSchedOutcome::Done ? TrBool(on, QStringLiteral("Sched-Toggle-OK-Msg"), {task})
-                                                         : SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
+            if (A.Outcome != TSchedOutcome::NoAnswer || !A.Listed || !A.ListOk)
+                return;
+            // No answer: the list read again says whether it was made.
+            const TSchedEvent *now = FEvents.FindById(id);
+            if (now && now->Enabled() == on)
+                FCtx.Report(TrBool(on, QStringLiteral("Sched-Toggle-OK-Msg"), {task}));
+            else
+                FCtx.Announce(TransLang(QStringLiteral("Sched-NotListed-Upd-Msg"), {task}));
         });
 }
 
@@ -789,15 +802,31 @@ void TSchedFormState::DeleteEvent(int Row) {
     const QString id = EventOfRow(Row)->Id(), task = EventOfRow(Row)->TaskName();
     if (!FCtx.Ask(TransLang(QStringLiteral("Sched-Del-Qry"), {task}), mbNo))
         return;
-    Write([id](TAnswer &A, TSchedWrites &W) { A.Took(W.Remove(id), W, true); },
+    const std::weak_ptr<int> alive = FAlive;
+    Write(
+        [this, alive, id, task](TAnswer &A, TSchedWrites &W) {
+            A.Outcome = W.Remove(id);
+            // The outcome is said now, at the answer or at the time-out; the
+            // list read again after it shows what holds.
+            SchedOnWindowThread(alive, [this, out = A.Outcome, task] {
+                FCtx.Report(out == TSchedOutcome::Done       ? TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task})
+                            : out == TSchedOutcome::NoAnswer ? TransLang(QStringLiteral("Sched-NoAnswer-Del-Msg"), {task})
+                                                             : SchedFailureText(out, task, false));
+            });
+            if (A.Outcome == TSchedOutcome::Done || A.Outcome == TSchedOutcome::NoAnswer)
+                A.List(W);
+        },
         [this, id, task](TAnswer &A) {
             if (A.Listed && A.ListOk)
                 TakeListing(A, id); // a row that is gone: the first row is selected
-            if (A.Outcome == TSchedOutcome::NoAnswer && A.Listed && A.ListOk && !FEvents.FindById(id)) {
-                FCtx.Report(TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task}));
+            if (A.Outcome != TSchedOutcome::NoAnswer || !A.Listed)
                 return;
-            }
-            FCtx.Report(A.Outcome == TSchedOutcome::Done ? TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task})
-                                                         : SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
+            // No answer: the list read again says whether it went.
+            if (!A.ListOk)
+                FCtx.Announce(Tr(QStringLiteral("Sched-Load-NoAnswer-Msg")));
+            else if (!FEvents.FindById(id))
+                FCtx.Report(TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task}));
+            else
+                FCtx.Announce(TransLang(QStringLiteral("Sched-NotListed-Del-Msg"), {task}));
         });
 }

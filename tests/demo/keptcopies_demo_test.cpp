@@ -378,7 +378,11 @@ TEST_P(DemoKeptCopies, KeptAtALogOutNamedAtTheNextStartAndOpenedHoldsWhatTheEdit
                     // RadioBOSS's confirmation comes in a box of its own.
                     Demo.OnNextModal([&](QWidget *Box) {
                         confirmed = TDemoStation::BoxText(Box);
-                        Press(Qt::Key_Return);
+                        // Its button, not the key: the focus may not have
+                        // reached the box yet.
+                        auto *box = qobject_cast<QMessageBox *>(Box);
+                        ASSERT_TRUE(box && !box->buttons().isEmpty()) << confirmed.toStdString();
+                        (box->defaultButton() ? box->defaultButton() : box->buttons().first())->click();
                     });
                     ok->setFocus();
                     QTest::keyClick(ok, Qt::Key_Space);

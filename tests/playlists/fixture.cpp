@@ -164,9 +164,11 @@ void PlaylistFormTest::EditorSaved() {
         path = QStringLiteral("/lists/held-%1.m3u8").arg(++serial);
     const bool failing = Files.FailUploads;
     Files.FailUploads = false;
+    // A save the test's steps started (a question's yes) goes first.
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     if (Files.Server.Has(path))
         Dialogs.Answers.prepend(mrYes);
-    ASSERT_TRUE(Form->PlaylistEditor().SaveTo(path));
+    ASSERT_TRUE(Form->PlaylistEditor().SaveTo(path)) << StatusPanelText().toStdString() << (SaveBusy ? " (a save runs)" : "");
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     Files.FailUploads = failing;
     ASSERT_FALSE(Form->PlaylistEditor().Document().Unsaved());

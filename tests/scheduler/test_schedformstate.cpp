@@ -168,14 +168,15 @@ TEST_F(SchedFormState, TheReportNamesTheTaskCopiedBeforeTheReload) {
     st.ToggleEvent(1);
     Settle(st);
     EXPECT_GT(st.Generation(), gen);
-    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {QStringLiteral("Promo")})));
+    // The outcome as it comes, then the list read again.
+    EXPECT_EQ(OutcomeThenList(), OutcomeThenList(R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {QStringLiteral("Promo")}), 2));
     EXPECT_EQ(st.SelectRow(), 1);
     EXPECT_FALSE(st.EventOfRow(1)->Enabled());
     // Refused: the reload still runs and shows the playout system's state.
     Sched->WriteOk = false;
     st.ToggleEvent(1);
     Settle(st);
-    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Err-Msg"))));
+    EXPECT_EQ(OutcomeThenList(), OutcomeThenList(R(QStringLiteral("Sched-Err-Msg")), 2));
     EXPECT_EQ(Sched->Calls.mid(Sched->Calls.size() - 3), (QStringList{"Update main 2", "List main", "State main"}));
     EXPECT_FALSE(st.EventOfRow(1)->Enabled());
 }
@@ -333,7 +334,7 @@ TEST_F(SchedFormState, EditWorksOnACopyAndDeleteAsksFirst) {
     Dialogs.Answers = {mrYes};
     st.DeleteEvent(1);
     Settle(st);
-    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Del-OK-Msg"), {QStringLiteral("Promo neu")})));
+    EXPECT_EQ(OutcomeThenList(), OutcomeThenList(R(QStringLiteral("Sched-Del-OK-Msg"), {QStringLiteral("Promo neu")}), 1));
     EXPECT_EQ(st.Rows().size(), 1);
     EXPECT_EQ(st.SelectRow(), 0);
 }
@@ -575,8 +576,8 @@ TEST_F(SchedFormState, EscapeDuringAWriteSaysItWaitsAndTheOutcomeIsStillSaid) {
     }
 }
 
-// A change without an answer says "the list read again shows it" only when
-// the list could be read again.
+// A change without an answer says so at once, that the list is read again;
+// what the list then shows is said only when it could be read.
 TEST_F(SchedFormState, AChangeWithoutAnswerNamesTheListOnlyWhenItWasReadAgain) {
     auto gated = std::make_shared<TGatedWrite>();
     gated->Open = true;
@@ -585,11 +586,17 @@ TEST_F(SchedFormState, AChangeWithoutAnswerNamesTheListOnlyWhenItWasReadAgain) {
     Ctx.Scheduler = [gated] { return gated; };
     TSchedFormState st(Ctx);
     Load(st, QString());
+    const QString noAnswer = R(QStringLiteral("Sched-NoAnswer-Upd-Msg"), {QStringLiteral("News")});
+    const QString notListed = QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-NotListed-Upd-Msg"), {QStringLiteral("News")});
     st.ToggleEvent(0);
     Settle(st);
-    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Maybe-Msg"), {QStringLiteral("News")})));
+    EXPECT_EQ(Voice.Said.mid(Voice.Said.size() - 3),
+              (QStringList{noAnswer, OutcomeThenList(QString(), 1).last(), notListed}));
     gated->ListOk = false;
+    Voice.Said.clear();
     st.ToggleEvent(0);
     Settle(st);
-    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Maybe-NoList-Msg"), {QStringLiteral("News")})));
+    EXPECT_TRUE(Voice.Has(noAnswer)) << S(Voice.Said.join(" / "));
+    EXPECT_FALSE(Voice.Has(notListed)) << S(Voice.Said.join(" / "));
+    EXPECT_TRUE(Voice.Said.indexOf(noAnswer) < Voice.Said.size() - 1) << "the list's failure follows it";
 }

@@ -239,9 +239,13 @@ TEST_F(SchedWrites, EveryWriteAndAnswerLeavesEachEventOnceAndSaysTheOutcome) {
                 break;
             case opToggle:
                 st.ToggleEvent(row);
-                said << (peer == pApplied   ? R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {news})
+                // No answer: said at the time-out; the list read again then
+                // shows whether it came.
+                if (peer == pSilent || peer == pAppliedNoAnswer)
+                    said << R(QStringLiteral("Sched-NoAnswer-Upd-Msg"), {news});
+                said << (peer == pApplied || peer == pAppliedNoAnswer ? R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {news})
                          : peer == pRefused ? R(QStringLiteral("Sched-Err-Msg"))
-                                            : R(QStringLiteral("Sched-Maybe-Msg"), {news}));
+                                            : QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-NotListed-Upd-Msg"), {news}));
                 break;
             case opRun:
                 st.RunEvent(row, false);
@@ -253,9 +257,11 @@ TEST_F(SchedWrites, EveryWriteAndAnswerLeavesEachEventOnceAndSaysTheOutcome) {
                 st.DeleteEvent(row);
                 if (peer == pApplied || peer == pAppliedNoAnswer)
                     expected.removeAll(news);
+                if (peer == pSilent || peer == pAppliedNoAnswer)
+                    said << R(QStringLiteral("Sched-NoAnswer-Del-Msg"), {news});
                 said << (peer == pApplied || peer == pAppliedNoAnswer ? R(QStringLiteral("Sched-Del-OK-Msg"), {news})
-                         : peer == pRefused                           ? R(QStringLiteral("Sched-Err-Msg"))
-                                                                      : R(QStringLiteral("Sched-Maybe-Msg"), {news}));
+                         : peer == pRefused ? R(QStringLiteral("Sched-Err-Msg"))
+                                            : QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-NotListed-Del-Msg"), {news}));
                 break;
             default:
                 break;
@@ -444,5 +450,36 @@ TEST_F(SchedWrites, RestoreJudgesAgainstTheListReadWhenThePresenterActs) {
         EXPECT_TRUE(Voice.Has(all ? R(QStringLiteral("Sched-Rest-Done-Msg"), {0, 1, 0})
                                   : R(QStringLiteral("Sched-Rest-Skip-Msg"), {QStringLiteral("News")})))
             << S(Voice.Said.join(" / "));
+    }
+}
+
+// A toggle and a delete with RadioBOSS silent, the list read after each
+// silent too: the outcome ("antwortet nicht") is said within a second of
+// the change's time-out, while the list is still read.
+TEST_F(SchedWrites, AnUnansweredToggleOrDeleteIsSaidAtItsTimeOutWhileTheListIsStillRead) {
+    for (const bool del : {false, true}) {
+        SCOPED_TRACE(del ? "delete" : "toggle");
+        Sim.Control(QStringLiteral("reset"));
+        TSchedFormState st(Ctx);
+        st.Reload(QStringLiteral("1"));
+        ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
+        const int row = RowOf(st, QStringLiteral("News"));
+        ASSERT_GE(row, 0);
+        Voice.Said.clear();
+        Dialogs.Answers = {mrYes};
+        Sim.Control(QStringLiteral("stall=100"));
+        QElapsedTimer t;
+        t.start();
+        if (del)
+            st.DeleteEvent(row);
+        else
+            st.ToggleEvent(row);
+        const QString outcome =
+            R(del ? QStringLiteral("Sched-NoAnswer-Del-Msg") : QStringLiteral("Sched-NoAnswer-Upd-Msg"), {QStringLiteral("News")});
+        ASSERT_TRUE(WaitFor([&] { return Voice.Has(outcome); }, 10000)) << S(Voice.Said.join(" / "));
+        EXPECT_LE(t.elapsed(), Quick.TotalTimeoutMs() + 1000) << S(Voice.Said.join(" / "));
+        EXPECT_TRUE(st.Busy()) << "said only after the list was read again";
+        Sim.Control(QStringLiteral("unstall"));
+        ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
     }
 }
