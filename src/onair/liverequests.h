@@ -183,6 +183,9 @@ struct TLiveChange {
     // The window that made the change says its outcome in its own words from
     // the answers; the list is still read again and gone entries said.
     bool OwnWords = false;
+    // Said after its outcome, in the same line (what the work that prepared
+    // the change has to say: the files that did not go up).
+    QStringList Then = {};
 };
 
 // A change that could be made only after work off the queue (files uploaded

@@ -1186,6 +1186,13 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
           {1000, 0, 21, 0, 0, 0, 0, 1},
           {1000, 0, 0, 1000, 192, 0, 0, 0},
           {0, 0, 0, 1000, 0, 0, 0, 0}}},
+        // Seed 8 of today's generator: files from outside dropped before a
+        // row while another hand puts its own file in right there after the
+        // change's read: the drop's outcome comes from the list read after
+        // it, so it says where the files landed (it said them put in as
+        // aimed).
+        {"files dropped before a row, another hand's file put in there meanwhile (seed 8)",
+         {{2232, 341, 31, 1405, 157, 315, 1361, 386}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -892,14 +892,17 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         if (readThen)
             host->RefreshOnAirThen(Change.Local, [host, Change, Answer, sayRead, focusAgain](bool Read) {
                 if (sayRead) {
-                    const QStringList said = Read ? LiveChangeOutcomeRead(Change, Answer, ReadBack(host->OnAirList()))
-                                                  : LiveChangeOutcome(Change, Answer);
+                    QStringList said = Read ? LiveChangeOutcomeRead(Change, Answer, ReadBack(host->OnAirList()))
+                                            : LiveChangeOutcome(Change, Answer);
+                    said << Change.Then;
                     if (!said.isEmpty())
                         StatusAdd(said.join(QStringLiteral(". ")), true);
                 }
                 focusAgain();
             });
-        const QStringList said = Change.OwnWords || sayRead ? QStringList() : LiveChangeOutcome(Change, Answer);
+        QStringList said = Change.OwnWords || sayRead ? QStringList() : LiveChangeOutcome(Change, Answer);
+        if (!sayRead)
+            said << Change.Then;
         if (!said.isEmpty())
             StatusAdd(said.join(QStringLiteral(". ")), true);
         if (Done)
@@ -950,15 +953,11 @@ void TPlaylistEntries::QueuePrepared() {
                 StatusAdd(p.Said.join(QStringLiteral(". ")), true);
             continue;
         }
-        // Its outcome and what the preparation has to say go as one line.
+        // Its outcome (from the list read after it, as any change's) and what
+        // the preparation has to say go as one line.
         TLiveChange change = *p.Change;
-        change.OwnWords = true;
-        SendChange(change, [made = *p.Change, said = p.Said](const TLiveAnswer &Answer) {
-            QStringList words = made.OwnWords ? QStringList() : LiveChangeOutcome(made, Answer);
-            words << said;
-            if (!words.isEmpty())
-                StatusAdd(words.join(QStringLiteral(". ")), true);
-        });
+        change.Then = p.Said;
+        SendChange(change);
     }
 }
 
