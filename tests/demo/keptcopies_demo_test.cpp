@@ -367,29 +367,38 @@ TEST_P(DemoKeptCopies, KeptAtALogOutNamedAtTheNextStartAndOpenedHoldsWhatTheEdit
             saidBeforeAsked = SaidAtStart().contains(QuestionSaid());
             // The scheduler opens, then its event editor on the copy: OK
             // writes it; the scheduler is closed once RadioBOSS confirmed it.
-            Demo.OnNextModal([&](QWidget *W) {
-                auto *form = qobject_cast<TSchedForm *>(W);
-                ASSERT_TRUE(form) << "not the scheduler: " << W->metaObject()->className();
-                Demo.OnNextModal([&, form](QWidget *Ed) {
-                    auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
-                    auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
-                    ASSERT_TRUE(name && ok) << "not the event editor: " << Ed->objectName().toStdString();
-                    inEditor = name->text() == QLatin1String("News am Abend");
-                    // RadioBOSS's confirmation comes in a box of its own.
-                    Demo.OnNextModal([&](QWidget *Box) {
-                        confirmed = TDemoStation::BoxText(Box);
-                        // Its button, not the key: the focus may not have
-                        // reached the box yet.
-                        auto *box = qobject_cast<QMessageBox *>(Box);
-                        ASSERT_TRUE(box && !box->buttons().isEmpty()) << confirmed.toStdString();
-                        (box->defaultButton() ? box->defaultButton() : box->buttons().first())->click();
-                    });
-                    ok->setFocus();
-                    QTest::keyClick(ok, Qt::Key_Space);
-                    ASSERT_TRUE(Demo.WaitFor([&] { return !confirmed.isEmpty() && !form->State().Busy(); }, 30000))
-                        << SaidAtStart().toStdString();
-                    form->close();
+            const auto editing = [&](TSchedForm *form, QWidget *Ed) {
+                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+                ASSERT_TRUE(name && ok) << "not the event editor: " << Ed->objectName().toStdString();
+                inEditor = name->text() == QLatin1String("News am Abend");
+                // RadioBOSS's confirmation comes in a box of its own.
+                Demo.OnNextModal([&](QWidget *Box) {
+                    confirmed = TDemoStation::BoxText(Box);
+                    // Its button, not the key: the focus may not have
+                    // reached the box yet.
+                    auto *box = qobject_cast<QMessageBox *>(Box);
+                    ASSERT_TRUE(box && !box->buttons().isEmpty()) << confirmed.toStdString();
+                    (box->defaultButton() ? box->defaultButton() : box->buttons().first())->click();
                 });
+                ok->setFocus();
+                QTest::keyClick(ok, Qt::Key_Space);
+                ASSERT_TRUE(Demo.WaitFor([&] { return !confirmed.isEmpty() && !form->State().Busy(); }, 30000))
+                    << SaidAtStart().toStdString();
+                form->close();
+            };
+            Demo.OnNextModal([&, editing](QWidget *W) {
+                if (auto *form = qobject_cast<TSchedForm *>(W)) {
+                    Demo.OnNextModal([form, editing](QWidget *Ed) { editing(form, Ed); });
+                    return;
+                }
+                // The editor came up before the window was seen on its own.
+                TSchedForm *form = nullptr;
+                for (QWidget *t : QApplication::topLevelWidgets())
+                    if (auto *f = qobject_cast<TSchedForm *>(t); f && f->isVisible())
+                        form = f;
+                ASSERT_TRUE(form) << "no scheduler under " << W->metaObject()->className();
+                editing(form, W);
             });
             Press(Qt::Key_Return);
         }));

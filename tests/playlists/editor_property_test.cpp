@@ -916,6 +916,9 @@ TEST(RandomEditorCases, FoundBefore) {
         // A save given up at the close, its late answer an earlier state's:
         // the edit made after it began was neither asked about nor kept.
         {"a later edit after a given-up save", true, 18, 40, 80},
+        // Rows dropped in while the close asked, its answer No: they were
+        // let go with the rest, never asked about nor kept.
+        {"rows dropped in while the close asks, then No", false, 1314256928, 25, 60},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

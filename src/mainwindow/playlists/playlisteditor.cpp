@@ -319,6 +319,12 @@ void TPlaylistEditor::OpenKeptCopy(const QByteArray &Content, const QString &Old
     FDoc.Edit();
 }
 
+void TPlaylistEditor::AskingAnswered(bool No) {
+    const std::optional<TDocEdits::TSnapshot> asked = std::exchange(FAskedAt, std::nullopt);
+    if (No && asked)
+        KeepEditsSince(*asked);
+}
+
 void TPlaylistEditor::WhenSaved(std::function<void()> Saved) {
     FOnSaved = std::move(Saved);
     FOnSavedGen = FGeneration;

@@ -134,6 +134,10 @@ public:
     // load or close): what comes in while that question is open is not let
     // go by its answer (the next Open with Asked, or Empty, keeps it).
     void Asking() { FAskedAt = Version(); }
+    // That question was answered. No (the playlist not saved, let go): what
+    // came in while it was open was not seen by the answer and is kept as a
+    // copy (said).
+    void AskingAnswered(bool No);
     // The editor emptied: it holds no playlist (a preset's close).
     void Empty();
     // A kept copy of an earlier session (its content and the save target it

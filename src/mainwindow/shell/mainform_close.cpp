@@ -159,9 +159,13 @@ bool TMainForm::FormCloseQuery() {
     // unless a copy kept at this close holds exactly what the editor holds.
     if (editor.Document().Unsaved() && !editor.HeldInACopy()) {
         const QString name = editor.NameSaid();
+        // Rows that land while the question is open (a drop's, a read's)
+        // were not seen by its answer: a No lets go only what was asked about.
+        editor.Asking();
         const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
         if (takenOver())
             return CloseUnattended();
+        editor.AskingAnswered(r == mrNo);
         if (r == mrYes) {
             editor.Save();
             // A name asked for on the way is a question too.
