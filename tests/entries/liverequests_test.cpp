@@ -586,7 +586,18 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
         x.Caption = QStringLiteral("x.mp3");
         return LiveInsertChange({x}, TLiveTarget::NextToPlay(), false);
     };
+    // A request as its dialog puts it in: its greeting, then its title, under the title's name.
+    auto greetingAfter = [&] {
+        TLiveRequest g = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("tts=Hi"));
+        TLiveRequest w = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("w.mp3"));
+        g.Caption = w.Caption = QStringLiteral("w.mp3");
+        return LiveInsertChange({g, w}, TLiveTarget::AfterEntry(Chosen(before, 2)), false);
+    };
     const TCase cases[] = {
+        {"a request's greeting and title put beside another entry: said once, where the title stands",
+         greetingAfter(),
+         {"y.mp3", "a.mp3", "tts=Hi", "w.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {QStringLiteral("w.mp3"), QStringLiteral("4")})},
         {"a move as chosen", moveDown(), {"a.mp3", "rivets.mp3", "sid.mp3", "mila.mp3", "stop.command", "q.mp3"},
          TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {QStringLiteral("sid.mp3"), 2, 3})},
         {"a move as chosen, another hand appended meanwhile",
