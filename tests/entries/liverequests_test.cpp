@@ -175,6 +175,10 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
         // Moved by an earlier change of the presenter's: it is there, so it is not said gone.
         {"moved among namesakes", {"a", "s", "a", "a", "s"}, 4, {"s", "a", "s", "a", "a"}, F::Ambiguous, -1},
         {"the row was out of the list", {"a"}, 3, {"a"}, F::Gone, -1},
+        // Two taken out and a namesake put in at the top: the list reads as
+        // the chosen one taken out, its namesakes found where they stood.
+        {"reads as taken out, a namesake put in meanwhile",
+         {"b", "a", "b", "a", "b"}, 0, {"a", "b", "a", "b"}, F::Gone, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
