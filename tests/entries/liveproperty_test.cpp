@@ -418,9 +418,12 @@ void ReadAgain(TWorld &W) {
             RC_ASSERT(id == W.MarkId || MayBe(shown, was, now, id, W.Confusable));
             W.MarkId = id;
         } else {
-            // Dropped: gone only when it is not there.
+            // Dropped: gone only when it is not there, or when the list
+            // reads as the marked entry taken out while namesakes cannot be
+            // told apart (as for a chosen entry said gone, below).
             if (f == TLiveEntry::Gone)
-                RC_ASSERT(RowOf(now, W.MarkId) < 0);
+                RC_ASSERT(RowOf(now, W.MarkId) < 0 ||
+                          (W.Confusable && ReadsAsTakenOut(FilesOf(shown), was, files)));
             W.Mark.reset();
             W.MarkId = -1;
         }

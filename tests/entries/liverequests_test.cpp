@@ -179,6 +179,9 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
         // the chosen one taken out, its namesakes found where they stood.
         {"reads as taken out, a namesake put in meanwhile",
          {"b", "a", "b", "a", "b"}, 0, {"a", "b", "a", "b"}, F::Gone, -1},
+        // Moved below another's row while a namesake went: the same reading.
+        {"reads as taken out, moved while a namesake went",
+         {"a", "o", "a", "a", "a", "b"}, 0, {"o", "a", "a", "a", "b"}, F::Gone, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
