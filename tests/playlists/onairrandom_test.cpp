@@ -976,7 +976,10 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             const QRegularExpressionMatch m = standsAt.match(said);
             if (said.contains(Meanwhile) && m.hasMatch() && m.captured(1).toInt() != at + 1)
                 return fail("said \"" + said.toStdString() + "\", the entry stands on row " + std::to_string(at + 1));
-            if (!said.contains(Meanwhile) && kind == Move && said.contains(QStringLiteral("verschoben"))) {
+            // Said as moved (a move refused says "nicht verschoben" and
+            // moved nothing: no neighbour is promised then).
+            static const QRegularExpression movedTo(QStringLiteral("von Position \\d+ nach \\d+ verschoben"));
+            if (!said.contains(Meanwhile) && kind == Move && said.contains(movedTo)) {
                 const int beside = at + (down ? -1 : 1);
                 if (at < 0 || beside < 0 || beside >= Mirror.size() || Mirror[beside].Id != neighbour)
                     return fail("said \"" + said.toStdString() + "\", the entry is not beside the one chosen");
@@ -1206,6 +1209,12 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
         {"a song request before a row, another hand's file put in at the top meanwhile (seed 1610404974)",
          {{3000, 0, 0, 1000, 0, 0, 0, 0}, {1000, 2, 0, 1000, 0, 0, 1034, 0}},
          216},
+        // Seed 852646518: a move up past the title playing is refused before
+        // anything goes ("nicht verschoben") while another hand puts its file
+        // in at the top: nothing moved, so nothing need stand beside the row
+        // chosen.
+        {"a move up past the title playing refused, another hand meanwhile (seed 852646518)",
+         {{3000, 0, 0, 1000, 0, 0, 0, 0}, {3000, 0, 0, 1000, 0, 0, 0, 0}, {660, 22, 0, 1000, 0, 0, 1130, 0}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
