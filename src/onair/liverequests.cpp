@@ -710,10 +710,19 @@ QStringList LiveInsertShown(const TLiveChange &Change, const TLiveAnswer &Answer
     case TLivePlace::Next: asChosen = Now.Playing >= 0 && StandsAt(Now.Files, Now.Playing + 1, files); break;
     case TLivePlace::Before:
     case TLivePlace::After: {
+        const bool after = Change.Place == TLivePlace::After;
         const int anchor = FoundRow(Answer.Placed.Before, Answer.Placed.Beside, Now.Files);
-        asChosen = anchor >= 0 && StandsAt(Now.Files, Change.Place == TLivePlace::After ? anchor + 1
-                                                                                          : anchor - int(files.size()),
-                                           files);
+        asChosen = anchor >= 0 && StandsAt(Now.Files, after ? anchor + 1 : anchor - int(files.size()), files);
+        // The list read after is the list they were placed by with them in
+        // beside the anchor: that is where they went, even when a namesake
+        // of the anchor among them leaves the anchor's own row open.
+        const int beside = Answer.Placed.Beside;
+        if (!asChosen && beside >= 0 && beside < Answer.Placed.Before.size()) {
+            QStringList made = Answer.Placed.Before;
+            for (int i = 0; i < files.size(); ++i)
+                made.insert(beside + (after ? 1 : 0) + i, files.at(i));
+            asChosen = Now.Files == made;
+        }
         break;
     }
     }

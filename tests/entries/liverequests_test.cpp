@@ -580,6 +580,17 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
         x.Caption = QStringLiteral("x.mp3");
         return LiveInsertChange({x}, TLiveTarget::AfterEntry(Chosen(before, 2)), false);
     };
+    // The songs dropped before an entry of one of their own files: the
+    // entry and its namesake put in stand side by side.
+    auto namesakeBefore = [&](const QStringList &Files) {
+        QList<TLiveRequest> rows;
+        for (const QString &f : Files) {
+            TLiveRequest x = TLiveRequest::InsertAt(TLiveTarget::End(), f);
+            x.Caption = f;
+            rows << x;
+        }
+        return LiveInsertChange(rows, TLiveTarget::BeforeEntry(Chosen(before, 2)), false);
+    };
     auto startCommand = [&] {
         TLiveChange c;
         c.Kind = TLiveChange::Start;
@@ -622,6 +633,14 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
          insertAfter(),
          {"y.mp3", "a.mp3", "x.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
          meanwhile + TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {QStringLiteral("x.mp3"), QStringLiteral("3")})},
+        {"a namesake of the entry put in right before it: the list shows it as chosen",
+         namesakeBefore({"sid.mp3"}),
+         {"a.mp3", "sid.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         TransLang(QStringLiteral("OAL-Ins-Bef-Msg-1"), {QStringLiteral("sid.mp3"), QStringLiteral("sid.mp3")})},
+        {"two entries, one a namesake of the entry, put in right before it",
+         namesakeBefore({"sid.mp3", "x.mp3"}),
+         {"a.mp3", "sid.mp3", "x.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {2, QStringLiteral("sid.mp3")})},
         {"a command started runs and plays on past itself", startCommand(), before,
          TransLang(QStringLiteral("OAL-Start-Done-Msg"), {QStringLiteral("stop.command"), 5})},
         {"after the playing title, as chosen", insertNext(),

@@ -1215,6 +1215,18 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
         // chosen.
         {"a move up past the title playing refused, another hand meanwhile (seed 852646518)",
          {{3000, 0, 0, 1000, 0, 0, 0, 0}, {3000, 0, 0, 1000, 0, 0, 0, 0}, {660, 22, 0, 1000, 0, 0, 1130, 0}}},
+        // Seed 88: two songs dropped before a row holding the first of them,
+        // another hand's delete above it while the old list is still shown:
+        // they went in right before it, and the list read after shows just
+        // that, though the two namesakes side by side leave open which is
+        // the row aimed at (it said the place could not be told).
+        {"songs dropped before a namesake of theirs, another hand's delete above (seed 88)",
+         {{1193, 109, 243, 1514, 82, 373, 1172, 424},
+          {2228, 238, 114, 1457, 5, 127, 1027, 424},
+          {3098, 446, 472, 554, 281, 284, 544, 658},
+          {646, 218, 264, 84, 576, 351, 142, 302},
+          {269, 513, 528, 379, 260, 536, 1637, 30},
+          {1366, 127, 79, 37, 91, 291, 387, 465}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
