@@ -276,6 +276,16 @@ public:
                     return true;
         return false;
     }
+    // The rows are those of a file a read handed out: a playlist opened as
+    // it was (another workstation may have written it since) holds no edit.
+    bool WasHandedOut(const QByteArray &Content) {
+        const QStringList rows = RowsOf(Content);
+        QMutexLocker l(&Lock);
+        for (const QByteArray &K : Fetched)
+            if (RowsOf(K) == rows)
+                return true;
+        return false;
+    }
     // What other hands did meanwhile lands now.
     void LandMeanwhile() {
         while (!Meanwhile.isEmpty())
@@ -292,7 +302,7 @@ public:
         WaitFor([this] { return Quiet(); }, 3000);
         // Rows that came in while the question was open are the presenter's too.
         const QByteArray now = Form->EditorPlaylistFile();
-        if (now != before && !OnSomeServer(now))
+        if (now != before && !OnSomeServer(now) && !WasHandedOut(now))
             Duties.append({now, QStringLiteral("Question"), DocNow()});
         --Asking;
     }
@@ -308,7 +318,7 @@ public:
     // must not be lost.
     void Duty(const char *Step) {
         const QByteArray now = Form->EditorPlaylistFile();
-        if (!OnSomeServer(now))
+        if (!OnSomeServer(now) && !WasHandedOut(now))
             Duties.append({now, QString::fromLatin1(Step), DocNow()});
     }
 
@@ -364,9 +374,10 @@ public:
             QMutexLocker l(&Lock);
             if (Landed.contains(C) || copies.contains(C) || Released.contains(C) || (held && C == now))
                 return true;
-            // Landed or kept with rows that came in while it was on its way.
+            // Landed, kept or let go by a No with rows that came in while it
+            // was on its way (a No to a later state lets go of the earlier).
             const QStringList rows = RowsOf(C);
-            for (const QList<QByteArray> *in : {&Landed, &copies})
+            for (const QList<QByteArray> *in : {&Landed, &copies, &Released})
                 for (const QByteArray &K : *in)
                     if (HoldsInOrder(rows, RowsOf(K)))
                         return true;
@@ -381,8 +392,15 @@ public:
             if (Closed)
                 RC_ASSERT(safe(now));
             else if (!Editor().Document().Unsaved()) {
+                // Not changed: the server got it from the editor, or handed it
+                // out (another workstation may have written that file since).
                 QMutexLocker l(&Lock);
-                RC_ASSERT(Landed.contains(now)); // saved: the server got it
+                const QStringList rows = RowsOf(now);
+                bool had = false;
+                for (const QList<QByteArray> *in : {&Landed, &Fetched})
+                    for (const QByteArray &K : *in)
+                        had = had || RowsOf(K) == rows;
+                RC_ASSERT(had);
             }
         }
     }
@@ -411,6 +429,7 @@ public:
     QByteArray Baseline; // the editor's document as it came (opened, new)
     QSet<QByteArray> Seen; // every state of the rows the presenter had
     QList<QByteArray> Landed;   // what the editor's writes put on the server
+    QList<QByteArray> Fetched;  // what the server handed out to the editor's reads
     QList<QByteArray> Released; // what the presenter said No to saving
     struct TDuty {
         QByteArray Content;
@@ -431,6 +450,12 @@ bool TRandomFiles::DownloadDocument(const QString &Remote, const QString &LocalF
         ~TDone() { --N; }
     } done{Reading};
     const bool ok = TFakeFiles::DownloadDocument(Remote, LocalFile, Origin);
+    if (ok) {
+        QFile f(LocalFile);
+        QMutexLocker l(&FRun.Lock);
+        if (f.open(QIODevice::ReadOnly))
+            FRun.Fetched << f.readAll();
+    }
     if (ok && Origin.Known()) {
         QMutexLocker l(&FRun.Lock);
         FRun.HandedOut.insert(Origin.Place() + Origin.Path() + Origin.ModTimeUtc().toString(Qt::ISODateWithMs));
@@ -904,47 +929,60 @@ RC_GTEST_FIXTURE_PROP(TRandomRun, NoEditLostNoFileReplacedWithoutConsent, ()) {
     Check();
 }
 
-// Cases the random test found, drawn again from their seeds.
-TEST(RandomEditorCases, FoundBefore) {
-    struct TCase {
-        const char *Name;
-        bool FirstSteps; // drawn with the steps of the first random test
-        uint64_t Seed;
-        int MaxSuccess, MaxSize;
-    };
-    const TCase cases[] = {
+// Cases the random test found, drawn again from their seeds (each its own
+// test, so that they run side by side).
+struct TFoundCase {
+    const char *Name;
+    bool FirstSteps; // drawn with the steps of the first random test
+    uint64_t Seed;
+    int MaxSuccess, MaxSize;
+};
+void PrintTo(const TFoundCase &C, std::ostream *Os) { *Os << C.Name << " (seed " << C.Seed << ")"; }
+class RandomEditorCases : public ::testing::TestWithParam<TFoundCase> {};
+
+TEST_P(RandomEditorCases, FoundBefore) {
+    const TFoundCase &c = GetParam();
+    rc::detail::TestParams params;
+    params.seed = c.Seed;
+    params.maxSuccess = c.MaxSuccess;
+    params.maxSize = c.MaxSize;
+    params.disableShrinking = true;
+    const bool first = c.FirstSteps;
+    const auto result = rc::detail::checkTestable(
+        [first] {
+            TOneCase run;
+            run.SetUp();
+            struct TDown {
+                TOneCase &R;
+                ~TDown() { R.TearDown(); }
+            } down{run};
+            if (first)
+                rc::state::check(true, static_cast<TRandomRun &>(run), FirstSteps());
+            else
+                rc::state::check(true, static_cast<TRandomRun &>(run), AllSteps());
+            run.Check();
+        },
+        rc::detail::TestMetadata(), params);
+    std::ostringstream why;
+    rc::detail::printResultMessage(result, why);
+    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << why.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, RandomEditorCases,
+    ::testing::Values(
         // A save given up at the close, its late answer an earlier state's:
         // the edit made after it began was neither asked about nor kept.
-        {"a later edit after a given-up save", true, 18, 40, 80},
+        TFoundCase{"LaterEditAfterAGivenUpSave", true, 18, 40, 80},
         // Rows dropped in while the close asked, its answer No: they were
         // let go with the rest, never asked about nor kept.
-        {"rows dropped in while the close asks, then No", false, 1314256928, 25, 60},
-    };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        rc::detail::TestParams params;
-        params.seed = c.Seed;
-        params.maxSuccess = c.MaxSuccess;
-        params.maxSize = c.MaxSize;
-        params.disableShrinking = true;
-        const bool first = c.FirstSteps;
-        const auto result = rc::detail::checkTestable(
-            [first] {
-                TOneCase run;
-                run.SetUp();
-                struct TDown {
-                    TOneCase &R;
-                    ~TDown() { R.TearDown(); }
-                } down{run};
-                if (first)
-                    rc::state::check(true, static_cast<TRandomRun &>(run), FirstSteps());
-                else
-                    rc::state::check(true, static_cast<TRandomRun &>(run), AllSteps());
-                run.Check();
-            },
-            rc::detail::TestMetadata(), params);
-        std::ostringstream why;
-        rc::detail::printResultMessage(result, why);
-        EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << why.str();
-    }
-}
+        TFoundCase{"RowsDroppedInWhileTheCloseAsksThenNo", false, 1314256928, 25, 60},
+        // Rows dropped in while New asked about saving, its answer No (and a
+        // preset load answered No after a drop landed in the preset's own
+        // question): let go unasked.
+        TFoundCase{"RowsDroppedInWhileNewAsksThenNo", false, 939236642, 25, 60},
+        // A playlist opened as another workstation wrote it, written there
+        // again since: nothing the presenter did is lost (the run's own
+        // reckoning counted it as an edit).
+        TFoundCase{"APlaylistOpenedThenWrittenElsewhere", false, 1013053259, 10, 60}),
+    [](const ::testing::TestParamInfo<TFoundCase> &I) { return std::string(I.param.Name); });

@@ -138,6 +138,10 @@ public:
     // came in while it was open was not seen by the answer and is kept as a
     // copy (said).
     void AskingAnswered(bool No);
+    // The program ends now: what came in since the last Asking (the close's
+    // last answer) is kept as a copy (said), and nothing lands in the
+    // editor any more (a read on its way puts nothing in).
+    void Ended();
     // The editor emptied: it holds no playlist (a preset's close).
     void Empty();
     // A kept copy of an earlier session (its content and the save target it
@@ -180,7 +184,7 @@ private:
     void ShowTarget();
     // The edits made since Since (the version the presenter decided on) are
     // about to go: kept as a copy, and that is said.
-    void KeepEditsSince(const TDocEdits::TSnapshot &Since);
+    void KeepEditsSince(const TDocEdits::TSnapshot &Since, const QString &Why = QStringLiteral("PL-Load-Edits-Msg"));
     TDocEdits::TSnapshot Version() const;
     QString KeepContent(const QString &Name, const QByteArray &Content);
     QTreeWidgetItem *MakeItem(const TPlaylistRow &Row) const;
