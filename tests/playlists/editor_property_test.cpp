@@ -388,19 +388,14 @@ public:
             RC_ASSERT((d.Step + QStringLiteral(": ") + (kept ? QStringLiteral("kept") : QString::fromUtf8(d.Content)))
                           .toStdString() == (d.Step + QStringLiteral(": kept")).toStdString());
         }
-        if (!OnSomeServer(now)) {
+        // A playlist as a read handed it out holds no edit (another
+        // workstation may have written that file since).
+        if (!OnSomeServer(now) && !WasHandedOut(now)) {
             if (Closed)
                 RC_ASSERT(safe(now));
             else if (!Editor().Document().Unsaved()) {
-                // Not changed: the server got it from the editor, or handed it
-                // out (another workstation may have written that file since).
                 QMutexLocker l(&Lock);
-                const QStringList rows = RowsOf(now);
-                bool had = false;
-                for (const QList<QByteArray> *in : {&Landed, &Fetched})
-                    for (const QByteArray &K : *in)
-                        had = had || RowsOf(K) == rows;
-                RC_ASSERT(had);
+                RC_ASSERT(Landed.contains(now)); // saved: the server got it
             }
         }
     }
@@ -982,7 +977,9 @@ INSTANTIATE_TEST_SUITE_P(
         // question): let go unasked.
         TFoundCase{"RowsDroppedInWhileNewAsksThenNo", false, 939236642, 25, 60},
         // A playlist opened as another workstation wrote it, written there
-        // again since: nothing the presenter did is lost (the run's own
-        // reckoning counted it as an edit).
-        TFoundCase{"APlaylistOpenedThenWrittenElsewhere", false, 1013053259, 10, 60}),
+        // again since, also at the end: nothing the presenter did is lost
+        // (the run's own reckoning counted it as an edit).
+        TFoundCase{"APlaylistOpenedThenWrittenElsewhere", false, 1013053259, 10, 60},
+        TFoundCase{"APlaylistOpenedClosedThenWrittenElsewhere", false, 762052380, 24, 60},
+        TFoundCase{"APlaylistReadAgainClosedThenWrittenElsewhere", false, 1861021499, 24, 60}),
     [](const ::testing::TestParamInfo<TFoundCase> &I) { return std::string(I.param.Name); });
