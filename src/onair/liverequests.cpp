@@ -687,6 +687,52 @@ int MovedAsChosen(const TLiveRequest &R, const TLiveSilent &Made, const QStringL
 }
 } // namespace
 
+QStringList LiveInsertShown(const TLiveChange &Change, const TLiveAnswer &Answer, const TLiveReadBack &Now) {
+    if (Change.Kind != TLiveChange::Insert)
+        return {};
+    const QList<TLiveRequest> &reqs = Change.Requests;
+    // The inserts that went in, in the order the presenter put them.
+    QStringList files, captions;
+    for (int i = 0; i < reqs.size(); ++i)
+        if (Answer.Outcomes.value(i, TLiveOutcome::NotSent) == TLiveOutcome::Applied) {
+            files << reqs.at(i).File();
+            captions << (reqs.at(i).Caption.isEmpty() ? reqs.at(i).File() : reqs.at(i).Caption);
+        }
+    if (files.isEmpty())
+        return {};
+    if (Change.Place == TLivePlace::Next) {
+        std::reverse(files.begin(), files.end()); // sent backwards, each after the playing title
+        std::reverse(captions.begin(), captions.end());
+    }
+    bool asChosen = false;
+    switch (Change.Place) {
+    case TLivePlace::Append: asChosen = StandsAt(Now.Files, int(Now.Files.size() - files.size()), files); break;
+    case TLivePlace::Next: asChosen = Now.Playing >= 0 && StandsAt(Now.Files, Now.Playing + 1, files); break;
+    case TLivePlace::Before:
+    case TLivePlace::After: {
+        const int anchor = FoundRow(Answer.Placed.Before, Answer.Placed.Beside, Now.Files);
+        asChosen = anchor >= 0 && StandsAt(Now.Files, Change.Place == TLivePlace::After ? anchor + 1
+                                                                                          : anchor - int(files.size()),
+                                           files);
+        break;
+    }
+    }
+    if (asChosen)
+        return {};
+    // Elsewhere, or not at all: where each stands now, from the list. A
+    // request's greeting goes right before its title under the title's
+    // caption: said once, where the title stands.
+    QStringList where;
+    for (int i = 0; i < files.size(); ++i) {
+        if (i + 1 < files.size() && captions.at(i + 1) == captions.at(i))
+            continue;
+        const int n = int(Now.Files.count(files.at(i)));
+        const int row = n == 0 ? -1 : n == 1 ? int(Now.Files.indexOf(files.at(i))) : -2;
+        where << LiveStandsText(TLiveRequest::Insert, captions.at(i), row, Now.Index, Now.Playing);
+    }
+    return {Tr(QStringLiteral("OAL-Chg-Meanwhile-Msg")) + QStringLiteral(": ") + where.join(QStringLiteral(", "))};
+}
+
 QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &Answer, const TLiveReadBack &Now) {
     const QList<TLiveRequest> &reqs = Change.Requests;
     const QString meanwhile = Tr(QStringLiteral("OAL-Chg-Meanwhile-Msg"));
@@ -735,42 +781,10 @@ QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &
     }
     if (Change.Kind != TLiveChange::Insert)
         return LiveChangeOutcome(Change, Answer);
-    // The inserts that went in, in the order the presenter put them.
-    QStringList files, captions;
-    for (int i = 0; i < reqs.size(); ++i)
-        if (Answer.Outcomes.value(i, TLiveOutcome::NotSent) == TLiveOutcome::Applied) {
-            files << reqs.at(i).File();
-            captions << (reqs.at(i).Caption.isEmpty() ? reqs.at(i).File() : reqs.at(i).Caption);
-        }
-    if (files.isEmpty())
+    const QStringList shown = LiveInsertShown(Change, Answer, Now);
+    if (shown.isEmpty())
         return LiveChangeOutcome(Change, Answer);
-    if (Change.Place == TLivePlace::Next) {
-        std::reverse(files.begin(), files.end()); // sent backwards, each after the playing title
-        std::reverse(captions.begin(), captions.end());
-    }
-    bool asChosen = false;
-    switch (Change.Place) {
-    case TLivePlace::Append: asChosen = StandsAt(Now.Files, int(Now.Files.size() - files.size()), files); break;
-    case TLivePlace::Next: asChosen = Now.Playing >= 0 && StandsAt(Now.Files, Now.Playing + 1, files); break;
-    case TLivePlace::Before:
-    case TLivePlace::After: {
-        const int anchor = FoundRow(Answer.Placed.Before, Answer.Placed.Beside, Now.Files);
-        asChosen = anchor >= 0 && StandsAt(Now.Files, Change.Place == TLivePlace::After ? anchor + 1
-                                                                                          : anchor - int(files.size()),
-                                           files);
-        break;
-    }
-    }
-    if (asChosen)
-        return LiveChangeOutcome(Change, Answer);
-    // Elsewhere, or not at all: where each stands now, from the list.
-    QStringList where;
-    for (int i = 0; i < files.size(); ++i) {
-        const int n = int(Now.Files.count(files.at(i)));
-        const int row = n == 0 ? -1 : n == 1 ? int(Now.Files.indexOf(files.at(i))) : -2;
-        where << LiveStandsText(TLiveRequest::Insert, captions.at(i), row, Now.Index, Now.Playing);
-    }
-    QStringList out{meanwhile + QStringLiteral(": ") + where.join(QStringLiteral(", "))};
+    QStringList out = shown;
     // What else the answers say (a refusal, no answer, a played anchor).
     TLiveAnswer rest = Answer;
     for (int i = 0; i < rest.Outcomes.size(); ++i)

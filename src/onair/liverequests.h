@@ -158,6 +158,11 @@ struct TLiveAnswer {
     // A delete or a start the playout confirmed: the list just before it and
     // the rows of its entries (else Rows empty).
     TLiveSilent Made;
+    // An insert said in its window's own words, once the list was read again
+    // after the answer: empty when that list shows the entries where they
+    // were aimed (or it could not be read); else that the list changed
+    // meanwhile and where each entry stands, said in place of the place aimed.
+    QStringList Shown;
 };
 
 // The list as read again after a change's answer: each row's file, its "#"
@@ -180,8 +185,10 @@ struct TLiveChange {
     TLivePlace Place = TLivePlace::Append;
     QString Anchor = {};
     bool Local = false;
-    // The window that made the change says its outcome in its own words from
-    // the answers; the list is still read again and gone entries said.
+    // The window that made the change says its outcome in its own words; the
+    // list is still read again and gone entries said. An insert's Done then
+    // comes once that read answered, with what the list shows (Shown), so
+    // that its words, like every change's, come from the list read after it.
     bool OwnWords = false;
     // Said after its outcome, in the same line (what the work that prepared
     // the change has to say: the files that did not go up).
@@ -244,6 +251,10 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
 // list changed meanwhile and where each entry stands now (or that it is not
 // there, or cannot be told, or does not play).
 QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &Answer, const TLiveReadBack &Now);
+// What the list read after an insert's answer shows of its entries that went
+// in: nothing when they stand together where they were aimed (or none went
+// in); else that the list changed meanwhile and where each stands now.
+QStringList LiveInsertShown(const TLiveChange &Change, const TLiveAnswer &Answer, const TLiveReadBack &Now);
 // What is said of a playlist sent to the on-air list (Anchor: its name):
 // the entries sent, and refused (the first one in the playout's words); a
 // clear that was refused stops the send;

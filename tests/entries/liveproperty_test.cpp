@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace {
 const QStringList Pool = {"E:\\a.mp3", "E:\\b.mp3", "jingle.mp3", "stop.command"};
@@ -322,6 +323,24 @@ bool MayBe(const QList<TModelEntry> &Shown, int ChosenRow, const QList<TModelEnt
            at(shown, ChosenRow + 1) == at(now, row + 1) || (shown.count(c.File) == 1 && now.count(c.File) == 1);
 }
 
+// Whether Now lines up with Shown as well without its row Row as with it
+// (the longest common subsequences): Now then reads as Shown with that
+// row's entry taken out.
+bool ReadsAsTakenOut(const QStringList &Shown, int Row, const QStringList &Now) {
+    auto common = [&Now](const QStringList &A) {
+        std::vector<int> prev(size_t(Now.size() + 1), 0), cur(prev.size(), 0);
+        for (const QString &f : A) {
+            for (int j = 1; j <= Now.size(); ++j)
+                cur[size_t(j)] = f == Now[j - 1] ? prev[size_t(j - 1)] + 1 : std::max(prev[size_t(j)], cur[size_t(j - 1)]);
+            std::swap(prev, cur);
+        }
+        return prev.back();
+    };
+    QStringList without = Shown;
+    without.removeAt(Row);
+    return common(without) == common(Shown);
+}
+
 // An entry chosen on the list as shown, with where it stood in the run.
 TLiveEntry EntryAt(const TWorld &W, int Row) {
     const TLiveEntry::TRun run = W.ShownPlaying < 0 || Row > W.ShownPlaying ? TLiveEntry::ToCome
@@ -399,9 +418,12 @@ void ReadAgain(TWorld &W) {
             RC_ASSERT(id == W.MarkId || MayBe(shown, was, now, id, W.Confusable));
             W.MarkId = id;
         } else {
-            // Dropped: gone only when it is not there.
+            // Dropped: gone only when it is not there, or when the list
+            // reads as the marked entry taken out while namesakes cannot be
+            // told apart (as for a chosen entry said gone, below).
             if (f == TLiveEntry::Gone)
-                RC_ASSERT(RowOf(now, W.MarkId) < 0);
+                RC_ASSERT(RowOf(now, W.MarkId) < 0 ||
+                          (W.Confusable && ReadsAsTakenOut(FilesOf(shown), was, files)));
             W.Mark.reset();
             W.MarkId = -1;
         }
@@ -602,10 +624,15 @@ struct TPresenterChange : TCmd {
             if (a.Outcomes[i] == TLiveOutcome::Applied && op.Kind == QLatin1String("move") && !touched.isEmpty())
                 RC_ASSERT(RowOf(after, touched.first()) + 1 == a.Destinations[i]);
         }
-        // A chosen entry said gone was not in the list.
+        // A chosen entry said gone was not in the list; or another hand put
+        // in a namesake since the list was shown and the list now reads just
+        // as the list shown with that entry taken out: without ids, the
+        // entries of its file left are then the ones that stayed, and the
+        // lists cannot tell otherwise.
         if (Kind == Start || Kind == Delete || Kind == Edit)
             if (a.Gone.contains(shown[row].File))
-                RC_ASSERT(RowOf(start, shown[row].Id) < 0);
+                RC_ASSERT(RowOf(start, shown[row].Id) < 0 ||
+                          (W.Confusable && ReadsAsTakenOut(FilesOf(shown), row, FilesOf(start))));
 
         // What is said: done only when RadioBOSS made it and said so;
         // refused only when it answered and made nothing; no answer when

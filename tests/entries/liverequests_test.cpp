@@ -175,6 +175,13 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
         // Moved by an earlier change of the presenter's: it is there, so it is not said gone.
         {"moved among namesakes", {"a", "s", "a", "a", "s"}, 4, {"s", "a", "s", "a", "a"}, F::Ambiguous, -1},
         {"the row was out of the list", {"a"}, 3, {"a"}, F::Gone, -1},
+        // Two taken out and a namesake put in at the top: the list reads as
+        // the chosen one taken out, its namesakes found where they stood.
+        {"reads as taken out, a namesake put in meanwhile",
+         {"b", "a", "b", "a", "b"}, 0, {"a", "b", "a", "b"}, F::Gone, -1},
+        // Moved below another's row while a namesake went: the same reading.
+        {"reads as taken out, moved while a namesake went",
+         {"a", "o", "a", "a", "a", "b"}, 0, {"o", "a", "a", "a", "b"}, F::Gone, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -586,7 +593,18 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
         x.Caption = QStringLiteral("x.mp3");
         return LiveInsertChange({x}, TLiveTarget::NextToPlay(), false);
     };
+    // A request as its dialog puts it in: its greeting, then its title, under the title's name.
+    auto greetingAfter = [&] {
+        TLiveRequest g = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("tts=Hi"));
+        TLiveRequest w = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("w.mp3"));
+        g.Caption = w.Caption = QStringLiteral("w.mp3");
+        return LiveInsertChange({g, w}, TLiveTarget::AfterEntry(Chosen(before, 2)), false);
+    };
     const TCase cases[] = {
+        {"a request's greeting and title put beside another entry: said once, where the title stands",
+         greetingAfter(),
+         {"y.mp3", "a.mp3", "tts=Hi", "w.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {QStringLiteral("w.mp3"), QStringLiteral("4")})},
         {"a move as chosen", moveDown(), {"a.mp3", "rivets.mp3", "sid.mp3", "mila.mp3", "stop.command", "q.mp3"},
          TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {QStringLiteral("sid.mp3"), 2, 3})},
         {"a move as chosen, another hand appended meanwhile",

@@ -23,15 +23,20 @@
 #include "backend/radiobossbackend.h"
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "commands/ui/cmdwizform.h"
 #include "files/fileserver.h"
 #include "files/rootmapping.h"
+#include "library/msgwatch/msgwatch.h"
+#include "library/msgwatch/msgwatchhost.h"
 #include "library/reqmsg/insertplan.h"
+#include "library/reqmsg/ui/msgform.h"
 #include "library/reqmsg/ui/songreqform.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/reqmsg/reqmsgconcern.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
+#include "platform/inifile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -971,7 +976,10 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             const QRegularExpressionMatch m = standsAt.match(said);
             if (said.contains(Meanwhile) && m.hasMatch() && m.captured(1).toInt() != at + 1)
                 return fail("said \"" + said.toStdString() + "\", the entry stands on row " + std::to_string(at + 1));
-            if (!said.contains(Meanwhile) && kind == Move && said.contains(QStringLiteral("verschoben"))) {
+            // Said as moved (a move refused says "nicht verschoben" and
+            // moved nothing: no neighbour is promised then).
+            static const QRegularExpression movedTo(QStringLiteral("von Position \\d+ nach \\d+ verschoben"));
+            if (!said.contains(Meanwhile) && kind == Move && said.contains(movedTo)) {
                 const int beside = at + (down ? -1 : 1);
                 if (at < 0 || beside < 0 || beside >= Mirror.size() || Mirror[beside].Id != neighbour)
                     return fail("said \"" + said.toStdString() + "\", the entry is not beside the one chosen");
@@ -1144,6 +1152,7 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
     struct TCase {
         const char *Name;
         std::vector<TStep> Steps;
+        int Rows = 0; // rows more at the list's end
     };
     const TCase cases[] = {
         // A delete is said with its place, and then the mark's drop is said:
@@ -1193,11 +1202,139 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
         // aimed).
         {"files dropped before a row, another hand's file put in there meanwhile (seed 8)",
          {{2232, 341, 31, 1405, 157, 315, 1361, 386}}},
+        // Seed 1610404974: a song request before a row while another hand
+        // puts its own file in at the top after the change's read: the
+        // request dialog said the place aimed at, the list shows the
+        // request one row higher.
+        {"a song request before a row, another hand's file put in at the top meanwhile (seed 1610404974)",
+         {{3000, 0, 0, 1000, 0, 0, 0, 0}, {1000, 2, 0, 1000, 0, 0, 1034, 0}},
+         216},
+        // Seed 852646518: a move up past the title playing is refused before
+        // anything goes ("nicht verschoben") while another hand puts its file
+        // in at the top: nothing moved, so nothing need stand beside the row
+        // chosen.
+        {"a move up past the title playing refused, another hand meanwhile (seed 852646518)",
+         {{3000, 0, 0, 1000, 0, 0, 0, 0}, {3000, 0, 0, 1000, 0, 0, 0, 0}, {660, 22, 0, 1000, 0, 0, 1130, 0}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         std::ostringstream log;
-        const std::optional<std::string> broken = Run(c.Steps, log);
+        const std::optional<std::string> broken = Run(c.Steps, log, c.Rows);
         EXPECT_FALSE(broken.has_value()) << log.str();
+    }
+}
+
+// The request dialog's and the message dialog's inserts beside a row of the
+// on-air list: what they say comes from the list read after the insert, as
+// for the window's own inserts. Another hand putting its file in at the top
+// between the insert's read and its request: the dialog says that the list
+// changed meanwhile and where its entry stands, never the row aimed at.
+TEST_F(OnAirRandomTest, TheRequestDialogsSayTheirInsertsFromTheListReadAfter) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    // The message dialog's folder on the station's file server, and its watcher.
+    const QString station = Dir.File(QStringLiteral("station"));
+    const QString message = QStringLiteral("Gruss_2024-05-17__10-00-00.mp3");
+    WriteFile(station + QStringLiteral("/Messages/") + message);
+    TIniFile ini(Dir.File(QStringLiteral("Servers.ini")));
+    ini.WriteString(QStringLiteral("Server:Test"), QStringLiteral("Msg-Folder"), QStringLiteral("/Messages"));
+    TMsgWatchFileHost watchHost([&ini] { return &ini; }, [] { return false; });
+    TMsgWatch watch;
+    watch.SetHost(&watchHost);
+    struct TCase {
+        const char *Name;
+        bool Message; // the message dialog, else the request dialog
+        int Place;    // ipBefore or ipAfter the list's third row
+        bool Between; // another hand puts its file in at the top meanwhile
+    };
+    const TCase cases[] = {
+        {"a request before a row, another hand meanwhile", false, ipBefore, true},
+        {"a request after a row", false, ipAfter, false},
+        {"a message after a row, another hand meanwhile", true, ipAfter, true},
+        {"a message before a row", true, ipBefore, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ostringstream log;
+        ASSERT_FALSE(Run({}, log).has_value()) << log.str();
+        QTreeWidget *l = Form->OnAirList;
+        ASSERT_GE(l->topLevelItemCount(), 4);
+        const int row = 2;
+        const QString aimed = l->topLevelItem(row)->text(0);
+        Select(row);
+        auto *concern = Form->findChild<TReqMsgConcern *>();
+        ASSERT_NE(concern, nullptr);
+        std::unique_ptr<TSongReqForm> req;
+        std::unique_ptr<TMsgForm> msg;
+        QString file; // what goes in, as the list names it
+        if (c.Message) {
+            watch.Setup(QStringLiteral("Server:Test"));
+            msg = std::make_unique<TMsgForm>(*concern, watch, Form.get());
+            msg->show();
+            ASSERT_TRUE(WaitFor([&] { return !msg->Waiting() && msg->List()->topLevelItemCount() == 1; }));
+            msg->List()->topLevelItem(0)->setSelected(true);
+            file = QStringLiteral("E:\\Messages\\") + message;
+        } else {
+            // A request of a file the list holds nowhere else: its place is told by the list alone.
+            file = SongFile(0);
+            ASSERT_FALSE(SimFiles().contains(file));
+            ASSERT_TRUE(GetBackend()->Requests()->Add(file, QStringLiteral("Grüße an alle"), tgMain));
+            req = std::make_unique<TSongReqForm>(*concern, GetBackend()->Requests(), Form.get());
+            req->show();
+            ASSERT_TRUE(WaitFor([&] { return req->Loads() >= 1 && !req->Busy(); }));
+            int r = 0;
+            while (r < req->State().Reqs.size() && req->State().Reqs.at(r).FileName != file)
+                ++r;
+            ASSERT_LT(r, req->List()->topLevelItemCount()) << "the request added is not listed";
+            req->RbTTS()->click();
+            req->List()->clearSelection();
+            req->List()->setCurrentItem(req->List()->topLevelItem(r));
+            req->List()->topLevelItem(r)->setSelected(true);
+        }
+        Sim->ClearRequests();
+        Said.Shown.clear();
+        Hooked.Answers = {mrNo, mrNo}; // the request is not taken off RadioBOSS's list
+        if (c.Between)
+            Arm(Between, QStringLiteral("inserttrack"));
+        if (c.Message)
+            msg->InsertMessages(c.Place);
+        else
+            req->InsertSelectedRequests(c.Place);
+        if (c.Between)
+            OtherHandBetween(OtherInsert, 0, 0, log);
+        ASSERT_TRUE(WaitFor([&] { return !(c.Message ? msg->Busy() : req->Busy()); }, 30000));
+        ASSERT_TRUE(Settled());
+        Disarm();
+        Hooked.Answers.clear();
+        // The list as RadioBOSS holds it, and the dialog's line of it.
+        const QStringList now = SimFiles();
+        const int at = int(now.indexOf(file));
+        ASSERT_GE(at, 0) << "the entry did not go in";
+        ASSERT_EQ(GridFiles().size(), now.size());
+        const QString said = Said.Shown.join(QStringLiteral(" // "));
+        EXPECT_TRUE(said.contains(c.Message ? QStringLiteral("1 Nachricht") : QStringLiteral("1 Wunsch")))
+            << said.toStdString();
+        const QString place = TransLang(c.Place == ipBefore ? QStringLiteral("Ins-Place-Bef")
+                                                            : QStringLiteral("Ins-Place-Aft"),
+                                        {aimed});
+        if (c.Between) {
+            ASSERT_NE(now.value(c.Place == ipBefore ? at + 1 : at - 1).section(QLatin1Char('\\'), -1), aimed)
+                << "the other hand's file did not move the insert off its row";
+            EXPECT_TRUE(said.contains(Meanwhile)) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("steht jetzt an Position ") +
+                                      l->topLevelItem(at)->text(4).trimmed()))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(place)) << said.toStdString();
+            // A request's greeting stands with its title: the place is said once.
+            EXPECT_EQ(said.count(QStringLiteral("steht jetzt an Position")), 1) << said.toStdString();
+        } else {
+            EXPECT_TRUE(said.contains(place)) << said.toStdString();
+            EXPECT_FALSE(said.contains(Meanwhile)) << said.toStdString();
+        }
+        // Said once.
+        EXPECT_EQ(Said.Shown.filter(c.Message ? QStringLiteral("1 Nachricht") : QStringLiteral("1 Wunsch")).size(), 1)
+            << said.toStdString();
+        msg.reset();
+        req.reset();
+        watch.Done();
     }
 }

@@ -136,6 +136,16 @@ TEST_F(ReqMsgRules, MenusAndReportsNameThePlace) {
     EXPECT_EQ(S(InsertPlaceText(ipEnd, live)), "ans Ende der Sendeliste");
     EXPECT_EQ(S(TSongReqState::InsertReport(0, 0, 1, -1, 0, {}, InsertPlaceText(ipBefore, live)).Text),
               "1 Wunsch in die Sendeliste vor „Mila.mp3“ eingefügt.");
+    // The list read after the insert shows it elsewhere: that, not the row aimed at.
+    const QStringList shown{QStringLiteral("Die Sendeliste hat sich inzwischen geändert: „x.mp3“ steht jetzt an Position 3")};
+    EXPECT_EQ(S(TSongReqState::InsertReport(0, 0, 1, 1, 0, {}, InsertPlaceText(ipBefore, live), {}, shown).Text),
+              "1 Wunsch in die Sendeliste eingefügt. Die Sendeliste hat sich inzwischen geändert: „x.mp3“ steht jetzt "
+              "an Position 3. 1 Wunsch gelöscht.");
+    bool liveBox = true;
+    EXPECT_EQ(S(TMsgFormState::InsertReport(0, 1, 0, liveBox, {}, InsertPlaceText(ipAfter, live), {}, shown)),
+              "1 Nachricht in die Sendeliste eingefügt. Die Sendeliste hat sich inzwischen geändert: „x.mp3“ steht "
+              "jetzt an Position 3.");
+    EXPECT_FALSE(liveBox);
     TInsertTarget editor;
     editor.Page = TInsertPage::Editor;
     editor.Selected = 1;

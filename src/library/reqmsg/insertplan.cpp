@@ -181,6 +181,7 @@ TLiveItemsOutcome LiveItemsOutcome(const TLiveItemsChange &Change, const TLiveAn
         out.Unsure << TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {anchor});
     if (Answer.ListUnread)
         out.Unsure << LiveListUnreadText(Answer);
+    out.Shown = Answer.Shown;
     return out;
 }
 
@@ -189,6 +190,16 @@ QString WithUnsure(const QString &Known, bool NothingKnown, const QStringList &U
         return Known;
     const QString unsure = Unsure.join(QStringLiteral(". ")) + QLatin1Char('.');
     return NothingKnown ? unsure : Known + QLatin1Char(' ') + unsure;
+}
+
+QString InsertShownPlace(const QString &Place, const QStringList &Shown) {
+    return Shown.isEmpty() ? Place : Tr(QStringLiteral("Ins-Place-Live"));
+}
+
+QString WithShown(const QString &Known, const QStringList &Shown) {
+    if (Shown.isEmpty())
+        return Known;
+    return Known + QLatin1Char(' ') + Shown.join(QStringLiteral(". ")) + QLatin1Char('.');
 }
 
 QString FailedText(const QString &Count, int Failed, const QString &Refusal) {

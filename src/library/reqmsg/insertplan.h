@@ -71,12 +71,22 @@ struct TLiveItemsOutcome {
     // how many after it were not sent; that the list could not be read.
     // Empty when every item has its outcome.
     QStringList Unsure;
+    // What the list read after the insert shows when the items that went in
+    // are not where they were aimed (the answer's Shown): said in place of
+    // the place aimed.
+    QStringList Shown;
     int Count(TLiveOutcome Outcome) const;
 };
 TLiveItemsOutcome LiveItemsOutcome(const TLiveItemsChange &Change, const TLiveAnswer &Answer);
 // A dialog's report (Known, as its counts say it) with what is known only in
 // part after it; Known is left out when it counts nothing (NothingKnown).
 QString WithUnsure(const QString &Known, bool NothingKnown, const QStringList &Unsure);
+
+// Where the items went, as said after an insert: Place (InsertPlaceText)
+// when the list read after it shows them there (Shown empty); else only the
+// on-air list, what it shows following the count (WithShown).
+QString InsertShownPlace(const QString &Place, const QStringList &Shown);
+QString WithShown(const QString &Known, const QStringList &Shown);
 
 // What is said of Failed refused items: the refusal in the playout's words
 // in place of the count when it is the only one, after the count otherwise.

@@ -51,17 +51,20 @@ TEditorRow TMsgFormState::EditorRowOf(const QString &Name, int Image) const {
 }
 
 QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal,
-                                   const QString &Place, const QStringList &Unsure) {
+                                   const QString &Place, const QStringList &Unsure, const QStringList &Shown) {
     Box = true;
     QString known;
     if (Outside > 0) {
         known = TrCount(Outside, QStringLiteral("Msg-Outside-Msg"), {Outside});
     } else if (Failed == 0) {
         Box = !Unsure.isEmpty();
-        known = TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted, Place}).simplified();
+        known = TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted, InsertShownPlace(Place, Shown)})
+                    .simplified();
     } else {
         known = FailedText(TrCount(Failed, QStringLiteral("Msg-Ins-Err-Msg"), {Failed}), Failed, Refusal);
     }
+    if (Inserted > 0)
+        known = WithShown(known, Shown);
     return WithUnsure(known, Outside + Inserted + Failed == 0, Unsure);
 }
 

@@ -37,9 +37,12 @@ struct TMsgFormState {
     // Refusal: what is said of a refusal in the playout's words (empty: none came).
     // Place: where the messages went (InsertPlaceText). Unsure: what is known
     // only in part (a message without an answer, in the on-air routine's
-    // words), said after the counts, in the box.
+    // words), said after the counts, in the box. Shown: what the list read
+    // after the insert shows when that is not where the messages were
+    // aimed, said after their count in place of Place.
     static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal = {},
-                                const QString &Place = {}, const QStringList &Unsure = {});
+                                const QString &Place = {}, const QStringList &Unsure = {},
+                                const QStringList &Shown = {});
     static QString TrashQuestion(int N);
     // Why: the reason of the first refusal (appended when given).
     static QString TrashReport(int Moved, int Failed, bool &Box, const QString &Why = QString());

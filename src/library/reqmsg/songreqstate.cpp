@@ -144,7 +144,9 @@ QList<TEditorRow> TSongReqState::EditorRowsOf(const TSongRequest &Req, int Image
 }
 
 TReqReport TSongReqState::InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes,
-                                       const QString &Refusal, const QString &Place, const QStringList &Unsure) {
+                                       const QString &Refusal, const QString &Place, const QStringList &Unsure,
+                                       const QStringList &Shown) {
+    const QString place = InsertShownPlace(Place, Shown);
     TReqReport r;
     if (Outside >= 1)
         r = {TrCount(Outside, QStringLiteral("Req-Outside-Msg"), {Outside}), true};
@@ -153,11 +155,15 @@ TReqReport TSongReqState::InsertReport(int Outside, int Failed, int Inserted, in
     else if (FailedDeletes >= 1)
         r = {TrCount(FailedDeletes, QStringLiteral("Req-Del-Err-Msg"), {FailedDeletes}), true};
     else if (Deleted <= 0)
-        r = {TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, Place}).simplified(), false};
-    else
-        r = {TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, Place}).simplified() + QLatin1Char(' ') +
-                 TrCount(Deleted, QStringLiteral("Req-Del-OK-Msg"), {Deleted}),
+        r = {WithShown(TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, place}).simplified(), Shown),
              false};
+    else
+        r = {WithShown(TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, place}).simplified(), Shown) +
+                 QLatin1Char(' ') + TrCount(Deleted, QStringLiteral("Req-Del-OK-Msg"), {Deleted}),
+             false};
+    // Some went in beside those not said as inserted: where the list shows them.
+    if (Outside + Failed + FailedDeletes >= 1 && Inserted > 0)
+        r.Text = WithShown(r.Text, Shown);
     if (!Unsure.isEmpty())
         r = {WithUnsure(r.Text, Outside + Failed + Inserted == 0, Unsure), true};
     return r;

@@ -69,9 +69,11 @@ struct TSongReqState {
     // is said of a refusal in the playout's words (empty: none came).
     // Place: where the requests went (InsertPlaceText). Unsure: what is
     // known only in part (a request without an answer, in the on-air
-    // routine's words), said after the counts, in the box.
+    // routine's words), said after the counts, in the box. Shown: what the
+    // list read after the insert shows when that is not where the requests
+    // were aimed, said after their count in place of Place.
     static TReqReport InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes,
                                    const QString &Refusal = {}, const QString &Place = {},
-                                   const QStringList &Unsure = {});
+                                   const QStringList &Unsure = {}, const QStringList &Shown = {});
     static TReqReport DeleteReport(int Deleted, int Failed);
 };

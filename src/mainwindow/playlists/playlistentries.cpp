@@ -889,14 +889,25 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         const bool sayRead = readThen && made && !Change.OwnWords &&
                              (Change.Kind == TLiveChange::Move || Change.Kind == TLiveChange::Insert ||
                               Change.Kind == TLiveChange::Delete || Change.Kind == TLiveChange::Start);
+        // An insert its window says in its own words: that window is told
+        // what the same read shows, and its words follow from it.
+        const bool ownRead = readThen && made && Change.OwnWords && Change.Kind == TLiveChange::Insert && Done;
         if (readThen)
-            host->RefreshOnAirThen(Change.Local, [host, Change, Answer, sayRead, focusAgain](bool Read) {
+            host->RefreshOnAirThen(Change.Local, [host, Change, Answer, sayRead, ownRead, Done, focusAgain](bool Read) {
                 if (sayRead) {
                     QStringList said = Read ? LiveChangeOutcomeRead(Change, Answer, ReadBack(host->OnAirList()))
                                             : LiveChangeOutcome(Change, Answer);
                     said << Change.Then;
                     if (!said.isEmpty())
                         StatusAdd(said.join(QStringLiteral(". ")), true);
+                }
+                if (ownRead) {
+                    TLiveAnswer shown = Answer;
+                    if (Read)
+                        shown.Shown = LiveInsertShown(Change, Answer, ReadBack(host->OnAirList()));
+                    // Out of the read's own answer: the window may ask a question.
+                    QMetaObject::invokeMethod(
+                        qApp, [Done, shown] { Done(shown); }, Qt::QueuedConnection);
                 }
                 focusAgain();
             });
@@ -905,7 +916,7 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
             said << Change.Then;
         if (!said.isEmpty())
             StatusAdd(said.join(QStringLiteral(". ")), true);
-        if (Done)
+        if (Done && !ownRead)
             Done(Answer);
         // Unanswered, the wait outlasted any hold: the focus as it is.
         if (!readThen)

@@ -262,9 +262,10 @@ void TMsgForm::InsertMessages(int Position) {
     }
     const QString place = InsertPlaceText(Position, target);
     auto report = [place](int Outside, int Inserted, int Failed, const QString &Refusal = {},
-                          const QStringList &Unsure = {}) {
+                          const QStringList &Unsure = {}, const QStringList &Shown = {}) {
         bool box = false;
-        const QString text = TMsgFormState::InsertReport(Outside, Inserted, Failed, box, Refusal, place, Unsure);
+        const QString text =
+            TMsgFormState::InsertReport(Outside, Inserted, Failed, box, Refusal, place, Unsure, Shown);
         StatusMsg(text, true, box);
     };
 
@@ -286,7 +287,9 @@ void TMsgForm::InsertMessages(int Position) {
     for (const QString &n : std::as_const(go))
         items.append({QString(), FState.DrivePathOf(n)});
     TLiveItemsChange change = LiveItemsChange(items, go, Position, target);
-    change.Change.OwnWords = true; // said below, in the messages' words
+    // Said below in the messages' words, once the list read after the insert
+    // told where they stand.
+    change.Change.OwnWords = true;
     ++FInserting;
     QPointer<TMsgForm> self = this;
     FHost.SendChange(change.Change, [self, change, outside, report](const TLiveAnswer &Answer) {
@@ -294,7 +297,8 @@ void TMsgForm::InsertMessages(int Position) {
             --self->FInserting;
         // Not counted: those without an answer and those not sent.
         const TLiveItemsOutcome o = LiveItemsOutcome(change, Answer);
-        report(outside, o.Count(TLiveOutcome::Applied), o.Count(TLiveOutcome::Refused), o.Refusal, o.Unsure);
+        report(outside, o.Count(TLiveOutcome::Applied), o.Count(TLiveOutcome::Refused), o.Refusal, o.Unsure,
+               o.Shown);
     });
 }
 

@@ -375,6 +375,7 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
     const bool live = target.Page == TInsertPage::Live;
     int index = InsertStartIndex(Position, target);
     FPlace = InsertPlaceText(Position, target);
+    FShown.clear();
     TSongRequests order = sel;
     // Each lands right after the playing entry: reversed, they keep the list's order.
     if (live && Position == ipNext)
@@ -421,7 +422,9 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
         Report(TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {target.RowCaption}), false);
         return;
     }
-    change.Change.OwnWords = true; // said below, in the requests' words
+    // Said below in the requests' words, once the list read after the insert
+    // told where they stand.
+    change.Change.OwnWords = true;
     const bool local = target.Local;
     // Its wait is said by the on-air change itself, which names the title.
     ++FInserting;
@@ -436,6 +439,7 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
         if (!self)
             return;
         --self->FInserting;
+        self->FShown = o.Shown;
         self->InsertLiveDone(go, o, outside, local);
     });
 }
@@ -501,7 +505,7 @@ void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const TLiveItemsOut
 void TSongReqForm::FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted,
                                 int FailedDeletes, const QString &Refusal, const QStringList &Unsure) {
     const TReqReport r = TSongReqState::InsertReport(Outside, Failed, int(Inserted.size()), Deleted, FailedDeletes,
-                                                     Refusal, FPlace, Unsure);
+                                                     Refusal, FPlace, Unsure, FShown);
     Report(r.Text, r.Box);
 }
 

@@ -96,6 +96,7 @@ private:
     bool FQuiet = false;
     int FInserting = 0;
     QString FPlace; // where the last insert put the requests, for its report
+    QStringList FShown; // ... or what the list read after it shows instead
     int FLoads = 0;
     // Follow-ups of the loads on their way, run with the answer that is shown.
     QList<std::function<void(bool Ok)>> FThens;
