@@ -77,11 +77,6 @@ TKindCase CaseOf(TCopyKind Kind) {
 
 void PrintTo(TCopyKind Kind, std::ostream *Os) { *Os << CaseOf(Kind).Id; }
 
-QByteArray FileBytes(const QString &Path) {
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QString Track = QStringLiteral("/Music/Evening.mp3");
 constexpr int kTrackId = 21;
 
