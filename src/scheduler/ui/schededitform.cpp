@@ -168,7 +168,7 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
         }
         TakeAnswer(Confirmed, Say, After);
     };
-    FUnsaved = Copies().Hold([this] { return UnsavedEvent(); });
+    FUnsaved = Copies().Hold([this] { return UnsavedEvent(); }, [this] { FDoc.CopyWritten(); });
 
     connect(FPages, &QTabWidget::currentChanged, this, [this] { AnnounceTab(); });
     // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from every control:
