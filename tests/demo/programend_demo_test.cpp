@@ -1310,6 +1310,10 @@ const TRoundAt kFoundRounds[] = {
      "playlist 1, text 0, upload 1, drop 0, open during end 1 after 96 ms, stall 1, close Cancel, cue unsaved, level 1, "
      "database stall 1, full screen 0, tag none album, recording 0, event edit 0 answered late 1, restore all 0 "
      "silent 0 after 0, pad fetch 0, admin tool checking, keys 1, second close 0, other hand 0"},
+    {"UploadOntoANewNameInsideRestoreAllThenYes", 7311u, 5,
+     "playlist 0, text 0, upload 1, drop 1, open during end 0 after 49 ms, stall 1, close Yes, cue none, level 0, "
+     "database stall 1, full screen 0, tag none album, recording 0, event edit 0 answered late 1, restore all 1 "
+     "silent 0 after 3, pad fetch 0, admin tool none, keys 0, second close 0, other hand 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, DemoEndRounds, ::testing::ValuesIn(kFoundRounds),
