@@ -558,3 +558,37 @@ TEST_F(EditorOwnerTest, AReadThatAnswersAfterALogOutPutsNothingIntoTheEditor) {
     QCoreApplication::processEvents();
     EXPECT_EQ(EditorCaptions(), held);
 }
+
+// A kept copy opened into the editor and kept again at a log-out: the newer
+// copy (the editor as it held it) stands for the one it was opened from,
+// which is told so (and not offered again beside it). A copy kept of
+// another document the editor moved to tells it nothing.
+class KeptCopyKeptAgain : public EditorOwnerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeptCopyKeptAgain, TheNewerCopyStandsForTheOneOpenedOnlyForItsOwnDocument) {
+    const bool movedOn = GetParam();
+    Files.Put(Demo, Lines({"Morning"}));
+    Files.Put(QStringLiteral("/lists/Other.m3u8"), Lines({"X"}));
+    TPlaylistEditor &e = Form->PlaylistEditor();
+    e.OpenKeptCopy(Lines({"Noon", "Evening"}), Demo);
+    int told = 0;
+    e.WhenKeptAgain([&told] { ++told; });
+    Edit(QStringLiteral("later.mp3"));
+    if (movedOn) {
+        Dialogs.Answers = {mrNo}; // the copy's edits let go
+        Open(QStringLiteral("/lists/Other.m3u8"));
+        Edit(QStringLiteral("other.mp3"));
+    }
+    const QStringList held = EditorCaptions();
+    Form->CloseUnattended();
+    bool kept = false;
+    for (const QStringList &k : KeptCopies())
+        kept = kept || k == held;
+    EXPECT_TRUE(kept) << StatusPanelText().toStdString();
+    EXPECT_EQ(told, movedOn ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, KeptCopyKeptAgain, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &I) {
+                             return std::string(I.param ? "MovedOnToAnother" : "TheCopysOwn");
+                         });

@@ -284,6 +284,10 @@ QString TPlaylistEditor::KeepContent(const QString &Name, const QByteArray &Cont
     const QString kept = KeepCopyAtEnd(CopyName(Name), Content, Name.trimmed());
     if (!kept.isEmpty())
         FCopied << Content;
+    // A copy of the document as it stands now stands for the one it was
+    // opened from: that one is not offered again beside it.
+    if (!kept.isEmpty() && FOnKeptAgain && FOnKeptAgainGen == FGeneration && Content == this->Content())
+        std::exchange(FOnKeptAgain, nullptr)();
     return kept;
 }
 
@@ -340,6 +344,11 @@ void TPlaylistEditor::Ended() {
 void TPlaylistEditor::WhenSaved(std::function<void()> Saved) {
     FOnSaved = std::move(Saved);
     FOnSavedGen = FGeneration;
+}
+
+void TPlaylistEditor::WhenKeptAgain(std::function<void()> Kept) {
+    FOnKeptAgain = std::move(Kept);
+    FOnKeptAgainGen = FGeneration;
 }
 
 // ---- reads ----

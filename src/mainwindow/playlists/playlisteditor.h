@@ -151,6 +151,11 @@ public:
     // Saved runs once, when a save of the document the editor holds now
     // lands on the server; the editor moving to another document drops it.
     void WhenSaved(std::function<void()> Saved);
+    // Kept runs once, when a copy of the document the editor holds now is
+    // kept as the editor holds it (at the end, say): that newer copy stands
+    // for the one the document was opened from. Moving to another document
+    // drops it.
+    void WhenKeptAgain(std::function<void()> Kept);
     // The file server changed (a profile switch): the document stays, its
     // origin stays the old server's.
     void ServerChanged();
@@ -210,6 +215,8 @@ private:
     // Told when a save of the document of that generation lands.
     std::function<void()> FOnSaved;
     quint64 FOnSavedGen = 0;
+    std::function<void()> FOnKeptAgain;
+    quint64 FOnKeptAgainGen = 0;
 };
 
 // The document is the owner's alone: what others get of it is read only.
