@@ -55,8 +55,8 @@ class ISchedCopies {
 public:
     virtual ~ISchedCopies() = default;
     // An end with nobody to ask keeps what Content gives (empty: nothing) as
-    // a copy, for as long as the handle lives.
-    virtual std::shared_ptr<void> Hold(std::function<QByteArray()> Content) = 0;
+    // a copy, for as long as the handle lives; Kept runs once it is written.
+    virtual std::shared_ptr<void> Hold(std::function<QByteArray()> Content, std::function<void()> Kept) = 0;
     // Content as a copy now; the copy as it is said ("Kopien/…"), empty when
     // none was written (an end with nobody to ask has kept it already).
     virtual QString Keep(const QByteArray &Content) = 0;

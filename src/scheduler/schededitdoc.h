@@ -63,6 +63,14 @@ public:
     // A copy was kept of the values now held: no second copy of them is made.
     bool KeptNow() const { return FKept && *FKept == FValues; }
     void MarkKept() { FKept = FValues; }
+    // An end wrote the copy MarkKept was for: it stands for the edit now.
+    void CopyWritten() {
+        if (CopyStandsIn)
+            std::exchange(CopyStandsIn, nullptr)();
+    }
+    // Set when the edit came from a copy kept earlier: that copy is done
+    // with once a newer copy of the edit was written.
+    std::function<void()> CopyStandsIn;
 
     // Set by the window while the editor is open: OK hands the stored event
     // over here and the editor stays open until the answer.

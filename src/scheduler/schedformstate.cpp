@@ -449,6 +449,9 @@ void TSchedFormState::HoldEdit(const std::shared_ptr<TEditing> &E) {
             return {};
         e->Doc->MarkKept();
         return SchedKeptCopy(*e->Ev, e->Doc->Values());
+    }, [w = std::weak_ptr<TEditing>(E)] {
+        if (const std::shared_ptr<TEditing> e = w.lock())
+            e->Doc->CopyWritten();
     });
 }
 
@@ -461,16 +464,20 @@ void TSchedFormState::KeepEditCopy(const std::shared_ptr<TEditing> &E, const TSc
         return;
     E->Doc->MarkKept();
     const QString copy = Ctx.Copies ? Ctx.Copies->Keep(SchedKeptCopy(*E->Ev, E->Doc->Values())) : QString();
+    if (!copy.isEmpty())
+        E->Doc->CopyWritten();
     if (!copy.isEmpty() && Say)
         Ctx.Announce(TransLang(QStringLiteral("Sched-Ed-Kept-Copy-Msg"), {E->Ev->TaskName(), copy}));
 }
 
-void TSchedFormState::EditKept(const TSchedKeptEdit &Kept, std::function<void()> Written) {
+void TSchedFormState::EditKept(const TSchedKeptEdit &Kept, std::function<void()> Written,
+                               std::function<void()> KeptAgain) {
     auto e = std::make_shared<TEditing>();
     e->Ev = std::make_shared<TSchedEvent>();
     e->Ev->Assign(&Kept.Event);
     e->Doc = std::make_shared<TSchedEditDoc>();
     e->Doc->OpenOnKept(Kept.Form);
+    e->Doc->CopyStandsIn = std::move(KeptAgain);
     e->IsNew = e->Ev->Id().isEmpty();
     e->KeepId = e->Ev->Id();
     e->Written = std::move(Written);

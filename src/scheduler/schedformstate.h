@@ -109,8 +109,9 @@ public:
     // Opens the event editor on an edit kept as a copy (a new event when it
     // has no Id) once the list is read: the form as the presenter left it,
     // an unsaved edit of that event, which OK writes as any edit.
-    // Written runs once, when RadioBOSS confirmed a write of this edit.
-    void EditKept(const TSchedKeptEdit &Kept, std::function<void()> Written = {});
+    // Written runs once, when RadioBOSS confirmed a write of this edit;
+    // KeptAgain once an end wrote a newer copy of it.
+    void EditKept(const TSchedKeptEdit &Kept, std::function<void()> Written = {}, std::function<void()> KeptAgain = {});
 
     // The actions; Row is the selected row (-1: none). Each reports its outcome.
     void ToggleScheduler();

@@ -94,6 +94,11 @@ private:
             if (QFileInfo::exists(path) && KeptCopyToOld(path))
                 StatusAdd(Tr(QStringLiteral("Copy-Old-Msg")), true);
         };
+        // Not offered twice: the end's newer copy is the one offered next.
+        report.KeptAgain = [path] {
+            if (QFileInfo::exists(path))
+                KeptCopyToOld(path);
+        };
         open(ReadKeptCopyFile(path), report);
     }
 

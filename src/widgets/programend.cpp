@@ -33,6 +33,7 @@ struct TWorkEntry {
     std::function<QString()> FileName;
     std::function<QByteArray()> Content;
     QString Target;
+    std::function<void()> Kept;
 };
 int gNextId = 0;
 std::map<int, TWorkEntry> &Works() {
@@ -123,8 +124,8 @@ public:
             works << w;
         for (const TWorkEntry &w : works) {
             const QByteArray data = w.Content ? w.Content() : QByteArray();
-            if (!data.isEmpty())
-                KeepCopyAtEnd(w.FileName(), data, w.Target);
+            if (!data.isEmpty() && !KeepCopyAtEnd(w.FileName(), data, w.Target).isEmpty() && w.Kept)
+                w.Kept();
         }
     }
 
@@ -749,12 +750,17 @@ TUnsavedWork::TUnsavedWork(QString FileName, std::function<QByteArray()> Content
     : TUnsavedWork([FileName = std::move(FileName)] { return FileName; }, std::move(Content)) {}
 
 TUnsavedWork::TUnsavedWork(std::function<QString()> FileName, std::function<QByteArray()> Content) : FId(++gNextId) {
-    Works()[FId] = {std::move(FileName), std::move(Content), QString()};
+    Works()[FId] = {std::move(FileName), std::move(Content), QString(), {}};
 }
 
 TUnsavedWork::TUnsavedWork(QString FileName, QString Target, std::function<QByteArray()> Content)
     : TUnsavedWork(std::move(FileName), std::move(Content)) {
     Works()[FId].Target = std::move(Target);
+}
+
+void TUnsavedWork::OnKept(std::function<void()> Then) {
+    if (const auto w = Works().find(FId); w != Works().end())
+        w->second.Kept = std::move(Then);
 }
 
 TUnsavedWork::~TUnsavedWork() {

@@ -52,6 +52,8 @@ public:
     // can be opened for it again.
     TUnsavedWork(QString FileName, QString Target, std::function<QByteArray()> Content);
     ~TUnsavedWork();
+    // Then runs once the end has written this work's copy.
+    void OnKept(std::function<void()> Then);
     TUnsavedWork(TUnsavedWork &&Other) noexcept;
     TUnsavedWork &operator=(TUnsavedWork &&Other) noexcept;
     TUnsavedWork(const TUnsavedWork &) = delete;

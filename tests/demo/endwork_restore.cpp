@@ -95,8 +95,7 @@ void TEndRestoreWork::Begin(TDemoStation &Demo, const std::function<void()> &The
                     return (!dlg || !dlg->State().Busy()) && (!form || !form->State().Busy());
                 });
             });
-            box->selectFile(BackupDir() + QLatin1Char('/') + BackupName);
-            static_cast<QDialog *>(box)->accept();
+            TDemoStation::ChooseFile(box, BackupDir() + QLatin1Char('/') + BackupName);
         });
         form->Button("BtnRestore")->click();
     });

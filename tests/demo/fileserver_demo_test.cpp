@@ -24,7 +24,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
@@ -142,10 +141,7 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
     const QString copy = Demo.Dir().File(QStringLiteral("Show-copy.m3u8"));
     SelectFtpRow(QStringLiteral("Show.m3u8"));
     Demo.OnNextModal([&](QWidget *W) {
-        auto *box = qobject_cast<QFileDialog *>(W);
-        ASSERT_TRUE(box) << "no file box";
-        box->selectFile(copy);
-        static_cast<QDialog *>(box)->accept(); // as the box's own Save button
+        TDemoStation::ChooseFile(W, copy); // its place typed, then the box's own Save button
     });
     Run("FTPDnLoad1Execute", "FTPDnLoad1");
     ASSERT_TRUE(Answers());

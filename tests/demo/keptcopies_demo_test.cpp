@@ -32,8 +32,10 @@
 #include "support/demostation.h"
 #include "widgets/programend.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -77,18 +79,14 @@ TKindCase CaseOf(TCopyKind Kind) {
 
 void PrintTo(TCopyKind Kind, std::ostream *Os) { *Os << CaseOf(Kind).Id; }
 
-QByteArray FileBytes(const QString &Path) {
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QString Track = QStringLiteral("/Music/Evening.mp3");
 constexpr int kTrackId = 21;
 
-class DemoKeptCopies : public DemoWindowTest, public ::testing::WithParamInterface<TCopyKind> {
+class TKeptCopiesFixture : public DemoWindowTest {
 protected:
+    virtual TCopyKind Kind() const = 0;
     void SetUp() override {
-        if (GetParam() == TCopyKind::Cue) {
+        if (Kind() == TCopyKind::Cue) {
             KV_REQUIRE_RIG("KV_PULSE");
             KV_REQUIRE_RIG("KV_MYSQL_HOST");
         }
@@ -99,14 +97,14 @@ protected:
         o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
         return o;
     }
-    TKindCase Case() const { return CaseOf(GetParam()); }
+    TKindCase Case() const { return CaseOf(Kind()); }
     TTagsPanel &Panel() { return F().TagsPanel(); }
 
     // The edit the kind's editor holds unsaved when the log-out comes, then
     // the log-out; what the editor held is kept in Held.
     void EditThenLogOut() {
         TTermSignal term([] { RequestProgramEnd(TEndKind::Unattended); });
-        switch (GetParam()) {
+        switch (Kind()) {
         case TCopyKind::Cue:
             ASSERT_NO_FATAL_FAILURE(EditCue());
             HeldCue = PanelHolds();
@@ -264,6 +262,46 @@ protected:
         Demo.Stop();
     }
 
+    // The scheduler the kept event opens into, then In with its event
+    // editor on the copy (also when the editor came up before the window
+    // was seen on its own).
+    void OnEventEditor(const std::function<void(TSchedForm *, QWidget *)> &In) {
+        Demo.OnNextModal([this, In](QWidget *W) {
+            if (auto *form = qobject_cast<TSchedForm *>(W)) {
+                Demo.OnNextModal([form, In](QWidget *Ed) { In(form, Ed); });
+                return;
+            }
+            TSchedForm *form = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TSchedForm *>(t); f && f->isVisible())
+                    form = f;
+            ASSERT_TRUE(form) << "no scheduler under " << W->metaObject()->className();
+            In(form, W);
+        });
+    }
+    // In the event editor: its name field holds the kept name; OK writes it,
+    // RadioBOSS's confirmation (said in Confirmed) is taken, and the test
+    // goes on once the scheduler is done with it.
+    void WriteInEventEditor(TSchedForm *Form, QWidget *Ed, bool &HeldName, QString &Confirmed) {
+        auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+        auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+        ASSERT_TRUE(name && ok) << "not the event editor: " << Ed->objectName().toStdString();
+        HeldName = name->text() == QLatin1String("News am Abend");
+        // RadioBOSS's confirmation comes in a box of its own.
+        Demo.OnNextModal([&](QWidget *Box) {
+            Confirmed = TDemoStation::BoxText(Box);
+            // Its button, not the key: the focus may not have reached the
+            // box yet.
+            auto *box = qobject_cast<QMessageBox *>(Box);
+            ASSERT_TRUE(box && !box->buttons().isEmpty()) << Confirmed.toStdString();
+            (box->defaultButton() ? box->defaultButton() : box->buttons().first())->click();
+        });
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Space);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !Confirmed.isEmpty() && !Form->State().Busy(); }, 30000))
+            << SaidAtStart().toStdString();
+    }
+
     TAdminDb Db;
     TCueCopy HeldCue;
     QString HeldText;
@@ -271,6 +309,11 @@ protected:
     QByteArray ServerListBefore;
     QString HeldEventId;
     QString Asked;
+};
+
+class DemoKeptCopies : public TKeptCopiesFixture, public ::testing::WithParamInterface<TCopyKind> {
+protected:
+    TCopyKind Kind() const override { return GetParam(); }
 };
 
 // Opened, the editor holds what it held; saved, the copy goes to "alt".
@@ -367,38 +410,9 @@ TEST_P(DemoKeptCopies, KeptAtALogOutNamedAtTheNextStartAndOpenedHoldsWhatTheEdit
             saidBeforeAsked = SaidAtStart().contains(QuestionSaid());
             // The scheduler opens, then its event editor on the copy: OK
             // writes it; the scheduler is closed once RadioBOSS confirmed it.
-            const auto editing = [&](TSchedForm *form, QWidget *Ed) {
-                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
-                auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
-                ASSERT_TRUE(name && ok) << "not the event editor: " << Ed->objectName().toStdString();
-                inEditor = name->text() == QLatin1String("News am Abend");
-                // RadioBOSS's confirmation comes in a box of its own.
-                Demo.OnNextModal([&](QWidget *Box) {
-                    confirmed = TDemoStation::BoxText(Box);
-                    // Its button, not the key: the focus may not have
-                    // reached the box yet.
-                    auto *box = qobject_cast<QMessageBox *>(Box);
-                    ASSERT_TRUE(box && !box->buttons().isEmpty()) << confirmed.toStdString();
-                    (box->defaultButton() ? box->defaultButton() : box->buttons().first())->click();
-                });
-                ok->setFocus();
-                QTest::keyClick(ok, Qt::Key_Space);
-                ASSERT_TRUE(Demo.WaitFor([&] { return !confirmed.isEmpty() && !form->State().Busy(); }, 30000))
-                    << SaidAtStart().toStdString();
+            OnEventEditor([&](TSchedForm *form, QWidget *Ed) {
+                WriteInEventEditor(form, Ed, inEditor, confirmed);
                 form->close();
-            };
-            Demo.OnNextModal([&, editing](QWidget *W) {
-                if (auto *form = qobject_cast<TSchedForm *>(W)) {
-                    Demo.OnNextModal([form, editing](QWidget *Ed) { editing(form, Ed); });
-                    return;
-                }
-                // The editor came up before the window was seen on its own.
-                TSchedForm *form = nullptr;
-                for (QWidget *t : QApplication::topLevelWidgets())
-                    if (auto *f = qobject_cast<TSchedForm *>(t); f && f->isVisible())
-                        form = f;
-                ASSERT_TRUE(form) << "no scheduler under " << W->metaObject()->className();
-                editing(form, W);
             });
             Press(Qt::Key_Return);
         }));
@@ -465,6 +479,112 @@ TEST_P(DemoKeptCopiesOffered, DeclinedAtTwoStartsGoesToOld) {
     ASSERT_TRUE(Restart());
     EXPECT_FALSE(Demo.WaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 1000));
 }
+
+// An end while the kept event's editor is open: the scheduler runs modally
+// inside the start's offer, and the copy is settled only when it closes.
+// The end comes within its bound and leaves no window up; the copy is still
+// there and offered again at the next start, or, its write confirmed by
+// RadioBOSS before the end, the event is written and the copy in "alt".
+enum class TEventEnd { MenuClose, LogOut };
+
+struct TEventEndCase {
+    const char *Name;
+    TEventEnd Way;
+    bool Written; // OK pressed in the editor and confirmed before the end
+};
+
+void PrintTo(const TEventEndCase &C, std::ostream *Os) { *Os << C.Name; }
+
+class DemoKeptEventEnd : public TKeptCopiesFixture, public ::testing::WithParamInterface<TEventEndCase> {
+protected:
+    TCopyKind Kind() const override { return TCopyKind::Event; }
+};
+
+TEST_P(DemoKeptEventEnd, TheEndComesInTimeAndTheCopyStaysOrIsWritten) {
+    const TEventEndCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(EditThenLogOut());
+    const QString copy = CopyPath();
+    TTermSignal term([] { RequestProgramEnd(TEndKind::Unattended); });
+    QElapsedTimer sinceEnd;
+    bool ended = false, heldName = false;
+    QString confirmed, asked;
+    ASSERT_TRUE(Restart([&](QWidget *) {
+        OnEventEditor([&](TSchedForm *form, QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            ASSERT_TRUE(name) << "not the event editor: " << Ed->objectName().toStdString();
+            heldName = name->text() == QLatin1String("News am Abend");
+            if (c.Written) {
+                ASSERT_NO_FATAL_FAILURE(WriteInEventEditor(form, Ed, heldName, confirmed));
+            }
+            sinceEnd.start();
+            ended = true;
+            if (c.Way == TEventEnd::LogOut) {
+                ::kill(::getpid(), SIGTERM);
+            } else {
+                // The editor still holding the copy's change asks whether
+                // to drop it: Yes lets the end go on (No keeps the program).
+                if (!c.Written)
+                    Demo.OnNextModal([&](QWidget *Box) {
+                        asked = TDemoStation::BoxText(Box);
+                        auto *box = qobject_cast<QMessageBox *>(Box);
+                        ASSERT_TRUE(box && box->button(QMessageBox::Yes)) << asked.toStdString();
+                        box->button(QMessageBox::Yes)->click();
+                    });
+                auto *exit = F().findChild<QAction *>(QStringLiteral("FileExit1"));
+                ASSERT_TRUE(exit);
+                F().RunHandler(QStringLiteral("FileExit1Execute"), exit);
+            }
+        });
+        Press(Qt::Key_Return);
+    }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return ended && !F().isVisible(); }, 30000))
+        << "the end did not come; said: " << SaidAtStart().toStdString();
+    EXPECT_LT(sinceEnd.elapsed(), 10000) << SaidAtStart().toStdString();
+    EXPECT_TRUE(heldName) << "the editor did not hold the kept name";
+    EXPECT_EQ(asked, c.Way == TEventEnd::MenuClose && !c.Written ? Tr(QStringLiteral("Sched-Ed-Drop-Qry")) : QString());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QStringList shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w->metaObject()->className() + QStringLiteral(" ") + w->windowTitle();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+    Demo.Stop();
+
+    const QStringList copies = QDir(KeptCopiesDir()).entryList({QStringLiteral("*SchedEvent.xml")}, QDir::Files);
+    if (c.Written) {
+        EXPECT_TRUE(confirmed.contains(QStringLiteral("News am Abend"))) << confirmed.toStdString();
+        EXPECT_TRUE(copies.isEmpty()) << copies.join('|').toStdString();
+        EXPECT_EQ(InOld(), QStringList{QFileInfo(copy).fileName()});
+        // The next start offers nothing.
+        ASSERT_TRUE(Restart());
+        EXPECT_FALSE(Demo.WaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 1000));
+        return;
+    }
+    // One copy of the edit, whole, and offered again at the next start: the
+    // one opened, or the log-out's newer copy of the editor, which stands
+    // for it (the one opened gone to "alt").
+    ASSERT_EQ(copies.size(), 1) << copies.join('|').toStdString();
+    if (c.Way == TEventEnd::LogOut) {
+        EXPECT_EQ(InOld(), QStringList{QFileInfo(copy).fileName()});
+    } else {
+        EXPECT_EQ(copies.first(), QFileInfo(copy).fileName());
+        EXPECT_TRUE(InOld().isEmpty()) << InOld().join('|').toStdString();
+    }
+    QFile f(QDir(KeptCopiesDir()).filePath(copies.first()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(f.readAll());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Event.Id(), HeldEventId);
+    EXPECT_EQ(kept->Form.Name, QStringLiteral("News am Abend"));
+    ASSERT_NO_FATAL_FAILURE(DeclineAtNextStart(Tr(QStringLiteral("Copy-Declined-Msg"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DemoKeptEventEnd,
+                         ::testing::Values(TEventEndCase{"MenuCloseInTheEditor", TEventEnd::MenuClose, false},
+                                           TEventEndCase{"LogOutInTheEditor", TEventEnd::LogOut, false},
+                                           TEventEndCase{"MenuCloseAfterTheWrite", TEventEnd::MenuClose, true},
+                                           TEventEndCase{"LogOutAfterTheWrite", TEventEnd::LogOut, true}),
+                         [](const ::testing::TestParamInfo<TEventEndCase> &I) { return std::string(I.param.Name); });
 
 std::string KindName(const ::testing::TestParamInfo<TCopyKind> &I) { return CaseOf(I.param).Id; }
 INSTANTIATE_TEST_SUITE_P(Kinds, DemoKeptCopies,

@@ -36,7 +36,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QDropEvent>
@@ -56,6 +55,7 @@
 #include <random>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // The text of a key up to its placeholder.
@@ -469,11 +469,6 @@ QStringList KeptFiles(const QString &Suffix = QString()) {
     return out;
 }
 
-QByteArray FileBytes(const QString &Path) {
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void WriteFile(const QString &Path, const QByteArray &Data) {
     QFile f(Path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << Path.toStdString();
@@ -519,6 +514,29 @@ unsigned EndSeed() {
     bool ok = false;
     const unsigned s = qEnvironmentVariable("KV_END_SEED").toUInt(&ok);
     return ok ? s : 20261217u;
+}
+
+// A round: one of the seed's (KV_END_SEED, or the suite's fixed one), or a
+// case the rounds found, drawn again from its seed and number.
+struct TRoundAt {
+    const char *Name = nullptr; // a found case's name
+    unsigned Seed = 0;
+    int Round = 0;
+    const char *Trace = nullptr; // a found case's draw as its round named it
+};
+
+void PrintTo(const TRoundAt &At, std::ostream *Os) {
+    if (At.Name)
+        *Os << At.Name << " (round " << At.Round << " of seed " << At.Seed << ")";
+    else
+        *Os << At.Round;
+}
+
+std::vector<TRoundAt> SeedRounds() {
+    std::vector<TRoundAt> out;
+    for (int r = 0; r < 12; ++r)
+        out.push_back({nullptr, EndSeed(), r, nullptr});
+    return out;
 }
 } // namespace
 
@@ -790,7 +808,7 @@ TEST_F(DemoEndRefused, ACancelBringsBackThePadWindowAndTheSchedulerItClosed) {
     F().PlaylistEditor().Empty();
 }
 
-class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
+class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<TRoundAt> {
 protected:
     DemoEndRounds() : DemoOnRigFtp(QStringLiteral("rounds"), false) {}
     void SetUp() override {
@@ -823,8 +841,12 @@ protected:
 };
 
 TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
-    std::mt19937 rng(EndSeed() * 7919u + unsigned(GetParam()));
+    const TRoundAt at = GetParam();
+    std::mt19937 rng(at.Seed * 7919u + unsigned(at.Round));
     const TEndRound round = TEndRound::Draw(rng);
+    if (at.Trace) {
+        ASSERT_EQ(round.Describe(), at.Trace) << "the draw has changed: the case found is drawn no more";
+    }
     SCOPED_TRACE(round.Describe());
     // Named at once too: a round that never returns is known by its draw.
     std::cerr << "[ DRAW     ] " << round.Describe() << std::endl;
@@ -922,12 +944,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     const auto upload = [&] {
         if (round.Upload == TUploadWork::None)
             return;
-        Demo.OnNextModal([&](QWidget *W) {
-            auto *box = qobject_cast<QFileDialog *>(W);
-            ASSERT_TRUE(box) << "no file box";
-            box->selectFile(Demo.Dir().File(QStringLiteral("out/") + uploadName));
-            static_cast<QDialog *>(box)->accept();
-        });
+        Demo.OnNextModal(
+            [&](QWidget *W) { TDemoStation::ChooseFile(W, Demo.Dir().File(QStringLiteral("out/") + uploadName)); });
         auto *a = F().findChild<QAction *>(QStringLiteral("FTPUpload1"));
         ASSERT_TRUE(a);
         ASSERT_TRUE(F().RunHandler(QStringLiteral("FTPUpload1Execute"), a));
@@ -1273,4 +1291,30 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         << kept.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DemoEndRounds, ::testing::Range(0, 12));
+INSTANTIATE_TEST_SUITE_P(Seeds, DemoEndRounds, ::testing::ValuesIn(SeedRounds()));
+
+// Cases the rounds found, each drawn again from the seed and round it was
+// found with.
+const TRoundAt kFoundRounds[] = {
+    // The upload's file box (and Restore all's) took no file when its name
+    // field had the focus already: it stayed open, the end never came.
+    {"UploadBoxWhileTheTextSavesThenCancelAndCloseAgain", 294934362u, 11,
+     "playlist 0, text 2, upload 1, drop 0, open during end 0 after 86 ms, stall 0, close Cancel, cue none, level 0, "
+     "database stall 1, full screen 0, tag entered album, recording 0, event edit 0 answered late 1, restore all 0 "
+     "silent 0 after 3, pad fetch 0, admin tool none, keys 1, second close 1, other hand 0"},
+    {"UploadOntoATakenNameInsideRestoreAllThenNo", 608207315u, 8,
+     "playlist 0, text 0, upload 2, drop 1, open during end 1 after 72 ms, stall 1, close No, cue none, level 1, "
+     "database stall 0, full screen 0, tag none title, recording 0, event edit 0 answered late 0, restore all 1 "
+     "silent 0 after 2, pad fetch 0, admin tool none, keys 1, second close 0, other hand 0"},
+    {"UploadOnAStalledServerWithAnAdminToolThenCancel", 444389611u, 4,
+     "playlist 1, text 0, upload 1, drop 0, open during end 1 after 96 ms, stall 1, close Cancel, cue unsaved, level 1, "
+     "database stall 1, full screen 0, tag none album, recording 0, event edit 0 answered late 1, restore all 0 "
+     "silent 0 after 0, pad fetch 0, admin tool checking, keys 1, second close 0, other hand 0"},
+    {"UploadOntoANewNameInsideRestoreAllThenYes", 7311u, 5,
+     "playlist 0, text 0, upload 1, drop 1, open during end 0 after 49 ms, stall 1, close Yes, cue none, level 0, "
+     "database stall 1, full screen 0, tag none album, recording 0, event edit 0 answered late 1, restore all 1 "
+     "silent 0 after 3, pad fetch 0, admin tool none, keys 0, second close 0, other hand 0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Found, DemoEndRounds, ::testing::ValuesIn(kFoundRounds),
+                         [](const ::testing::TestParamInfo<TRoundAt> &I) { return std::string(I.param.Name); });

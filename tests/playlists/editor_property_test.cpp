@@ -276,6 +276,16 @@ public:
                     return true;
         return false;
     }
+    // The rows are those of a file a read handed out: a playlist opened as
+    // it was (another workstation may have written it since) holds no edit.
+    bool WasHandedOut(const QByteArray &Content) {
+        const QStringList rows = RowsOf(Content);
+        QMutexLocker l(&Lock);
+        for (const QByteArray &K : Fetched)
+            if (RowsOf(K) == rows)
+                return true;
+        return false;
+    }
     // What other hands did meanwhile lands now.
     void LandMeanwhile() {
         while (!Meanwhile.isEmpty())
@@ -292,7 +302,7 @@ public:
         WaitFor([this] { return Quiet(); }, 3000);
         // Rows that came in while the question was open are the presenter's too.
         const QByteArray now = Form->EditorPlaylistFile();
-        if (now != before && !OnSomeServer(now))
+        if (now != before && !OnSomeServer(now) && !WasHandedOut(now))
             Duties.append({now, QStringLiteral("Question"), DocNow()});
         --Asking;
     }
@@ -308,7 +318,7 @@ public:
     // must not be lost.
     void Duty(const char *Step) {
         const QByteArray now = Form->EditorPlaylistFile();
-        if (!OnSomeServer(now))
+        if (!OnSomeServer(now) && !WasHandedOut(now))
             Duties.append({now, QString::fromLatin1(Step), DocNow()});
     }
 
@@ -364,9 +374,10 @@ public:
             QMutexLocker l(&Lock);
             if (Landed.contains(C) || copies.contains(C) || Released.contains(C) || (held && C == now))
                 return true;
-            // Landed or kept with rows that came in while it was on its way.
+            // Landed, kept or let go by a No with rows that came in while it
+            // was on its way (a No to a later state lets go of the earlier).
             const QStringList rows = RowsOf(C);
-            for (const QList<QByteArray> *in : {&Landed, &copies})
+            for (const QList<QByteArray> *in : {&Landed, &copies, &Released})
                 for (const QByteArray &K : *in)
                     if (HoldsInOrder(rows, RowsOf(K)))
                         return true;
@@ -377,7 +388,9 @@ public:
             RC_ASSERT((d.Step + QStringLiteral(": ") + (kept ? QStringLiteral("kept") : QString::fromUtf8(d.Content)))
                           .toStdString() == (d.Step + QStringLiteral(": kept")).toStdString());
         }
-        if (!OnSomeServer(now)) {
+        // A playlist as a read handed it out holds no edit (another
+        // workstation may have written that file since).
+        if (!OnSomeServer(now) && !WasHandedOut(now)) {
             if (Closed)
                 RC_ASSERT(safe(now));
             else if (!Editor().Document().Unsaved()) {
@@ -411,6 +424,7 @@ public:
     QByteArray Baseline; // the editor's document as it came (opened, new)
     QSet<QByteArray> Seen; // every state of the rows the presenter had
     QList<QByteArray> Landed;   // what the editor's writes put on the server
+    QList<QByteArray> Fetched;  // what the server handed out to the editor's reads
     QList<QByteArray> Released; // what the presenter said No to saving
     struct TDuty {
         QByteArray Content;
@@ -431,6 +445,12 @@ bool TRandomFiles::DownloadDocument(const QString &Remote, const QString &LocalF
         ~TDone() { --N; }
     } done{Reading};
     const bool ok = TFakeFiles::DownloadDocument(Remote, LocalFile, Origin);
+    if (ok) {
+        QFile f(LocalFile);
+        QMutexLocker l(&FRun.Lock);
+        if (f.open(QIODevice::ReadOnly))
+            FRun.Fetched << f.readAll();
+    }
     if (ok && Origin.Known()) {
         QMutexLocker l(&FRun.Lock);
         FRun.HandedOut.insert(Origin.Place() + Origin.Path() + Origin.ModTimeUtc().toString(Qt::ISODateWithMs));
@@ -538,6 +558,8 @@ TPlaylistRow Made(TRandomRun &R, const char *Prefix) {
     return r;
 }
 
+// The steps: each drawn by the random test (made by default), or given with
+// its choices as the random test printed them (a case of the tables at the end).
 struct AddRow : TCmd {
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
@@ -574,6 +596,8 @@ struct RemoveRow : TCmd {
 // How the server answers the saves from now on.
 struct Server : TCmd {
     TMood Mood = *rc::gen::element(TMood::Done, TMood::Refused, TMood::Held);
+    Server() = default;
+    explicit Server(TMood Mood_) : Mood(Mood_) {}
     void run(const bool &, TRandomRun &R) const override { R.Mood = Mood; }
     void show(std::ostream &os) const override {
         os << "Server(" << (Mood == TMood::Done ? "done" : Mood == TMood::Refused ? "refused" : "held") << ")";
@@ -596,6 +620,8 @@ struct Answer : TCmd {
 // Ctrl+S (a second one while a save runs is queued).
 struct Save : TCmd {
     bool Replace = *rc::gen::arbitrary<bool>();
+    Save() = default;
+    explicit Save(bool Replace_) : Replace(Replace_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
@@ -610,6 +636,8 @@ struct Save : TCmd {
 struct SaveAs : TCmd {
     int Name = *rc::gen::inRange(0, 3);
     bool Replace = *rc::gen::arbitrary<bool>();
+    SaveAs() = default;
+    SaveAs(int Name_, bool Replace_) : Name(Name_), Replace(Replace_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
@@ -629,6 +657,8 @@ struct Open : TCmd {
     int Name = *rc::gen::inRange(0, 3);
     int Keep = *rc::gen::inRange(0, 3);
     bool Replace = *rc::gen::arbitrary<bool>();
+    Open() = default;
+    Open(int Name_, int Keep_, bool Replace_) : Name(Name_), Keep(Keep_), Replace(Replace_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
@@ -638,13 +668,17 @@ struct Open : TCmd {
         R.Form->LoadPlaylistFile(Names.at(Name), -1);
         R.Settle();
     }
-    void show(std::ostream &os) const override { os << "Open(" << Name << ", " << KeepSaid(Keep) << ")"; }
+    void show(std::ostream &os) const override {
+        os << "Open(" << Name << ", " << KeepSaid(Keep) << ", replace " << (Replace ? "yes" : "no") << ")";
+    }
 };
 
 // F5 in the editor: its playlist read again.
 struct Reload : TCmd {
     int Keep = *rc::gen::inRange(0, 3);
     bool Replace = *rc::gen::arbitrary<bool>();
+    Reload() = default;
+    Reload(int Keep_, bool Replace_) : Keep(Keep_), Replace(Replace_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed || R.Editor().Target().isEmpty())
             return;
@@ -654,7 +688,9 @@ struct Reload : TCmd {
         R.Editor().Reload();
         R.Settle();
     }
-    void show(std::ostream &os) const override { os << "Reload(" << KeepSaid(Keep) << ")"; }
+    void show(std::ostream &os) const override {
+        os << "Reload(" << KeepSaid(Keep) << ", replace " << (Replace ? "yes" : "no") << ")";
+    }
 };
 
 // "Liste ersetzen" with a playlist of the file tab.
@@ -679,6 +715,8 @@ struct ReplaceList : TCmd {
 struct InsertPlaylist : TCmd {
     int Name = *rc::gen::inRange(0, 3);
     int At = *rc::gen::inRange(-1, 6);
+    InsertPlaylist() = default;
+    InsertPlaylist(int Name_, int At_) : Name(Name_), At(At_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
@@ -694,6 +732,8 @@ struct InsertPlaylist : TCmd {
 struct Drop : TCmd {
     int At = *rc::gen::inRange(-1, 6);
     int Count = *rc::gen::inRange(1, 3);
+    Drop() = default;
+    Drop(int At_, int Count_) : At(At_), Count(Count_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
@@ -719,6 +759,8 @@ struct Drop : TCmd {
 // Reads wait from now on, or answer.
 struct Reads : TCmd {
     bool Held = *rc::gen::arbitrary<bool>();
+    Reads() = default;
+    explicit Reads(bool Held_) : Held(Held_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (Held)
             R.HoldReads();
@@ -741,6 +783,8 @@ struct ReadAnswers : TCmd {
 struct New : TCmd {
     int Name = *rc::gen::inRange(-1, 3);
     int Keep = *rc::gen::inRange(0, 2);
+    New() = default;
+    New(int Name_, int Keep_) : Name(Name_), Keep(Keep_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
@@ -762,6 +806,8 @@ struct New : TCmd {
 struct Elsewhere : TCmd {
     int Name = *rc::gen::inRange(0, 3);
     bool Later = *rc::gen::arbitrary<bool>();
+    Elsewhere() = default;
+    Elsewhere(int Name_, bool Later_) : Name(Name_), Later(Later_) {}
     void run(const bool &, TRandomRun &R) const override {
         const bool second = R.Files.OnSecond;
         const auto write = [&R, second, name = Names.at(Name), serial = ++R.Serial] {
@@ -781,6 +827,8 @@ struct Elsewhere : TCmd {
 struct PresetLoad : TCmd {
     int Preset = *rc::gen::inRange(0, 2);
     int Keep = *rc::gen::inRange(0, 3);
+    PresetLoad() = default;
+    PresetLoad(int Preset_, int Keep_) : Preset(Preset_), Keep(Keep_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
@@ -794,6 +842,8 @@ struct PresetLoad : TCmd {
 
 struct PresetClose : TCmd {
     int Keep = *rc::gen::inRange(0, 3);
+    PresetClose() = default;
+    explicit PresetClose(int Keep_) : Keep(Keep_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed || R.Form->Presets()->Loaded().isEmpty())
             return;
@@ -828,6 +878,8 @@ struct ProfileSwitch : TCmd {
 struct Close : TCmd {
     int Keep = *rc::gen::inRange(0, 3);
     int Held = *rc::gen::weightedElement<int>({{6, 0}, {2, 1}, {1, 2}});
+    Close() = default;
+    Close(int Keep_, int Held_) : Keep(Keep_), Held(Held_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
@@ -861,6 +913,8 @@ struct Close : TCmd {
 // SIGTERM: nobody is asked; a write still held answers late or its break-off.
 struct SigTerm : TCmd {
     bool Late = *rc::gen::arbitrary<bool>();
+    SigTerm() = default;
+    explicit SigTerm(bool Late_) : Late(Late_) {}
     void run(const bool &, TRandomRun &R) const override {
         if (R.Closed)
             return;
@@ -904,47 +958,138 @@ RC_GTEST_FIXTURE_PROP(TRandomRun, NoEditLostNoFileReplacedWithoutConsent, ()) {
     Check();
 }
 
-// Cases the random test found, drawn again from their seeds.
-TEST(RandomEditorCases, FoundBefore) {
-    struct TCase {
-        const char *Name;
-        bool FirstSteps; // drawn with the steps of the first random test
-        uint64_t Seed;
-        int MaxSuccess, MaxSize;
-    };
-    const TCase cases[] = {
+// Cases the random test found, drawn again from their seeds (each its own
+// test, so that they run side by side).
+struct TFoundCase {
+    const char *Name;
+    bool FirstSteps; // drawn with the steps of the first random test
+    uint64_t Seed;
+    int MaxSuccess, MaxSize;
+};
+void PrintTo(const TFoundCase &C, std::ostream *Os) { *Os << C.Name << " (seed " << C.Seed << ")"; }
+class RandomEditorCases : public ::testing::TestWithParam<TFoundCase> {};
+
+TEST_P(RandomEditorCases, FoundBefore) {
+    const TFoundCase &c = GetParam();
+    rc::detail::TestParams params;
+    params.seed = c.Seed;
+    params.maxSuccess = c.MaxSuccess;
+    params.maxSize = c.MaxSize;
+    params.disableShrinking = true;
+    const bool first = c.FirstSteps;
+    const auto result = rc::detail::checkTestable(
+        [first] {
+            TOneCase run;
+            run.SetUp();
+            struct TDown {
+                TOneCase &R;
+                ~TDown() { R.TearDown(); }
+            } down{run};
+            if (first)
+                rc::state::check(true, static_cast<TRandomRun &>(run), FirstSteps());
+            else
+                rc::state::check(true, static_cast<TRandomRun &>(run), AllSteps());
+            run.Check();
+        },
+        rc::detail::TestMetadata(), params);
+    std::ostringstream why;
+    rc::detail::printResultMessage(result, why);
+    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << why.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, RandomEditorCases,
+    ::testing::Values(
         // A save given up at the close, its late answer an earlier state's:
         // the edit made after it began was neither asked about nor kept.
-        {"a later edit after a given-up save", true, 18, 40, 80},
+        TFoundCase{"LaterEditAfterAGivenUpSave", true, 18, 40, 80},
         // Rows dropped in while the close asked, its answer No: they were
         // let go with the rest, never asked about nor kept.
-        {"rows dropped in while the close asks, then No", false, 1314256928, 25, 60},
-    };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        rc::detail::TestParams params;
-        params.seed = c.Seed;
-        params.maxSuccess = c.MaxSuccess;
-        params.maxSize = c.MaxSize;
-        params.disableShrinking = true;
-        const bool first = c.FirstSteps;
-        const auto result = rc::detail::checkTestable(
-            [first] {
-                TOneCase run;
-                run.SetUp();
-                struct TDown {
-                    TOneCase &R;
-                    ~TDown() { R.TearDown(); }
-                } down{run};
-                if (first)
-                    rc::state::check(true, static_cast<TRandomRun &>(run), FirstSteps());
-                else
-                    rc::state::check(true, static_cast<TRandomRun &>(run), AllSteps());
-                run.Check();
-            },
-            rc::detail::TestMetadata(), params);
-        std::ostringstream why;
-        rc::detail::printResultMessage(result, why);
-        EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << why.str();
-    }
+        TFoundCase{"RowsDroppedInWhileTheCloseAsksThenNo", false, 1314256928, 25, 60}),
+    [](const ::testing::TestParamInfo<TFoundCase> &I) { return std::string(I.param.Name); });
+
+// Cases the random test found, as their shrunk steps were printed: run
+// again step by step on a fresh window, with the random run's checks.
+struct TStepCase {
+    const char *Name;
+    std::function<std::vector<std::shared_ptr<const TCmd>>()> Steps;
+};
+void PrintTo(const TStepCase &C, std::ostream *Os) { *Os << C.Name; }
+class RandomEditorSteps : public ::testing::TestWithParam<TStepCase> {};
+
+template <class TStep, class... TArgs> std::shared_ptr<const TCmd> Step(TArgs... Args) {
+    return std::make_shared<const TStep>(Args...);
 }
+constexpr int Yes = 0, No = 1; // the answer to "save first?"
+constexpr int Late = 0, Silent = 2; // how a held write answers at the close
+
+TEST_P(RandomEditorSteps, FoundBefore) {
+    const std::vector<std::shared_ptr<const TCmd>> steps = GetParam().Steps();
+    rc::detail::TestParams params;
+    params.maxSuccess = 1;
+    params.disableShrinking = true;
+    const auto result = rc::detail::checkTestable(
+        [&steps] {
+            TOneCase run;
+            run.SetUp();
+            struct TDown {
+                TOneCase &R;
+                ~TDown() { R.TearDown(); }
+            } down{run};
+            for (const auto &s : steps)
+                s->run(true, run);
+            run.Check();
+        },
+        rc::detail::TestMetadata(), params);
+    std::ostringstream why;
+    rc::detail::printResultMessage(result, why);
+    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << why.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shrunk, RandomEditorSteps,
+    ::testing::Values(
+        // New asks about saving while a drop's row lands; "Nein" let it go
+        // unasked with the playlist.
+        TStepCase{"RowsDroppedInWhileNewAsksThenNo",
+                  [] { return std::vector{Step<Drop>(-1, 1), Step<AddRow>(), Step<New>(-1, No)}; }},
+        // A preset load asks about its own changes while a drop's row lands,
+        // then about the playlist: "Nein" to a playlist that holds that row.
+        TStepCase{"RowsDroppedInWhileAPresetLoadAsksThenNo",
+                  [] {
+                      return std::vector{Step<PresetLoad>(0, Yes), Step<Drop>(-1, 1), Step<AddRow>(),
+                                         Step<PresetLoad>(0, No)};
+                  }},
+        // The close's preset question is open while a drop's row lands in a
+        // saved playlist: the row ended with the program.
+        TStepCase{"RowsDroppedInWhileTheClosesPresetQuestionIsOpen",
+                  [] {
+                      return std::vector{Step<PresetLoad>(0, Yes), Step<SaveAs>(0, true), Step<Drop>(-1, 1),
+                                         Step<Close>(Yes, Silent)};
+                  }},
+        // A log-out while a playlist's read to put in is held: the read that
+        // answered afterwards put its rows into the editor after its copy.
+        TStepCase{"AReadAnsweringAfterALogOut",
+                  [] {
+                      return std::vector{Step<AddRow>(), Step<Reads>(true), Step<InsertPlaylist>(0, -1),
+                                         Step<SigTerm>(false)};
+                  }},
+        // A playlist opened as another workstation wrote it, written there
+        // again since (also after the close, also after F5): no edit lost.
+        TStepCase{"APlaylistOpenedThenWrittenElsewhere",
+                  [] {
+                      return std::vector{Step<Elsewhere>(0, false), Step<Open>(0, Yes, false),
+                                         Step<Elsewhere>(0, false)};
+                  }},
+        TStepCase{"APlaylistOpenedClosedThenWrittenElsewhere",
+                  [] {
+                      return std::vector{Step<Elsewhere>(0, false), Step<Open>(0, Yes, false),
+                                         Step<Close>(Yes, Late), Step<Elsewhere>(0, false)};
+                  }},
+        TStepCase{"APlaylistReadAgainClosedThenWrittenElsewhere",
+                  [] {
+                      return std::vector{Step<Open>(0, Yes, false), Step<Elsewhere>(0, false),
+                                         Step<Reload>(Yes, false), Step<Close>(Yes, Late),
+                                         Step<Elsewhere>(0, false)};
+                  }}),
+    [](const ::testing::TestParamInfo<TStepCase> &I) { return std::string(I.param.Name); });

@@ -37,27 +37,6 @@ const QByteArray ThreeLines = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\m
 
 using EditorDocumentTest = PlaylistFormTest;
 
-namespace {
-// The file a "copy kept" line of the status text names (a path, or a name
-// in the program folder's copies), empty when none was said.
-QString KeptCopySaid() {
-    const QString text = StatusPanelText();
-    const QString lead = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {QString()}).trimmed();
-    const qsizetype at = text.lastIndexOf(lead);
-    if (lead.isEmpty() || at < 0)
-        return QString();
-    QString said = text.mid(at + lead.size()).section(QStringLiteral(" | "), 0, 0).trimmed();
-    if (said.endsWith(QLatin1Char('.')))
-        said.chop(1);
-    return QFileInfo(said).isAbsolute() ? said : QDir(KeptCopiesDir()).filePath(QFileInfo(said).fileName());
-}
-
-QByteArray FileText(const QString &Path) {
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
-
 class PresetCloseSaveTest : public EditorDocumentTest {
 protected:
     // a.m3u8 open with a row added, a preset loaded; the preset's close
@@ -82,7 +61,7 @@ TEST_F(PresetCloseSaveTest, ARefusedSaveNamesACopyThatHoldsTheEdit) {
     Files.FailUploads = true;
     CloseThePresetSaving();
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
-    const QString kept = KeptCopySaid();
+    const QString kept = KeptCopyNamed();
     ASSERT_FALSE(kept.isEmpty()) << StatusPanelText().toStdString();
     EXPECT_TRUE(FileText(kept).contains("E:\\m\\new.mp3")) << kept.toStdString();
     EXPECT_TRUE(FileText(kept).contains("E:\\music\\b.mp3")) << kept.toStdString();
@@ -142,7 +121,7 @@ TEST_F(EditorDocumentTest, ACopyOfASaveNotDoneLiesInKopienAndIsSaidBriefly) {
             << said.toStdString();
         EXPECT_FALSE(said.contains(AppDirs::KalvoraTempDir())) << said.toStdString();
         EXPECT_FALSE(said.contains(AppDirs::ProgramDir())) << said.toStdString();
-        const QString kept = KeptCopySaid();
+        const QString kept = KeptCopyNamed();
         ASSERT_FALSE(kept.isEmpty()) << said.toStdString();
         EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(KeptCopiesDir()).absoluteFilePath());
         EXPECT_TRUE(FileText(kept).contains("E:\\m\\new.mp3")) << kept.toStdString();

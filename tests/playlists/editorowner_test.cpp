@@ -69,24 +69,6 @@ QStringList Rows(const QByteArray &File) {
     return r;
 }
 
-QByteArray FileText(const QString &Path) {
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The copy a "copy kept" line of the status text names last, empty when none was said.
-QString KeptCopyNamed() {
-    const QString text = StatusPanelText();
-    const QString lead = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {QString()}).trimmed();
-    const qsizetype at = text.lastIndexOf(lead);
-    if (lead.isEmpty() || at < 0)
-        return QString();
-    QString said = text.mid(at + lead.size()).section(QStringLiteral(" | "), 0, 0).trimmed();
-    if (said.endsWith(QLatin1Char('.')))
-        said.chop(1);
-    return QFileInfo(said).isAbsolute() ? said : QDir(KeptCopiesDir()).filePath(QFileInfo(said).fileName());
-}
-
 // Every copy in "Kopien", by its rows.
 QList<QStringList> KeptCopies() {
     QList<QStringList> r;
@@ -486,3 +468,127 @@ TEST_F(EditorOwnerTest, AKeptCopyOpensAsAChangedDocumentUnderItsOldName) {
     EXPECT_EQ(Rows(Files.File(Demo)), (QStringList{"Noon.mp3", "Evening.mp3"}));
     EXPECT_FALSE(e.Document().Unsaved());
 }
+
+// Rows that land while a question is open (a drop's upload puts them in)
+// were not seen by its answer: whatever it says, they are never let go. They
+// stay in the editor as a change, lie on the server, or in a copy that is
+// said; at a close, only the server or a copy counts.
+struct TLandingCase {
+    const char *Name;
+    const char *Question; // the key of the question they land in
+    TModalResult Answer;
+    bool Ends; // the program ends with that answer
+};
+void PrintTo(const TLandingCase &C, std::ostream *Os) { *Os << C.Name; }
+class QuestionLandings : public EditorOwnerTest, public ::testing::WithParamInterface<TLandingCase> {};
+
+TEST_P(QuestionLandings, RowsThatLandWhileAQuestionIsOpenAreNeverLetGoByItsAnswer) {
+    const TLandingCase &c = GetParam();
+    Files.Put(Demo, Lines({"Morning", "Noon"}));
+    Files.Put(QStringLiteral("/lists/Other.m3u8"), Lines({"X"}));
+    Open(Demo);
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+    const QString lead = TransLang(QLatin1String(c.Question), {QStringLiteral("\x01"), QStringLiteral("\x01")})
+                             .section(QChar(1), 0, 0);
+    bool landed = false;
+    Dialogs.WhileAsked = [&](const QString &Text) {
+        if (!landed && Text.startsWith(lead)) {
+            landed = true;
+            AddEditorRow(QStringLiteral("dropped.mp3"));
+        }
+    };
+    Dialogs.Answers = {c.Answer};
+    const QString question = QLatin1String(c.Question);
+    if (question == QLatin1String("PL-Chg-Save-Qry")) {
+        Edit(QStringLiteral("mine.mp3"));
+        Form->PlaylistEditor().MakeNew();
+    } else if (question == QLatin1String("PL-Repl-Qry-Qry")) {
+        ChooseFileTabPlaylist(QStringLiteral("Other.m3u8"));
+        Form->PLRepl1Execute();
+    } else {
+        // Only the preset is asked about: the playlist is saved.
+        Form->PnlPreset->setText(QStringLiteral("Morgen"));
+        PresetModified = true;
+        EXPECT_EQ(Form->FormCloseQuery(), c.Ends);
+    }
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(landed) << "the question was not asked";
+    const auto holds = [](const QStringList &Rows) { return Rows.contains(QStringLiteral("dropped.mp3")); };
+    bool inCopy = false;
+    for (const QStringList &k : KeptCopies())
+        inCopy = inCopy || holds(k);
+    const bool inEditor = !c.Ends && Form->PlaylistEditor().Document().Unsaved() && holds(EditorCaptions());
+    const bool onServer = holds(Rows(Files.File(Demo)));
+    EXPECT_TRUE(inEditor || onServer || (inCopy && !KeptCopyNamed().isEmpty()))
+        << "editor: " << EditorCaptions().join(QLatin1Char(' ')).toStdString()
+        << "\nsaid: " << StatusPanelText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, QuestionLandings,
+    ::testing::Values(TLandingCase{"NewAnsweredNo", "PL-Chg-Save-Qry", mrNo, false},
+                      TLandingCase{"ReplaceListAnsweredYes", "PL-Repl-Qry-Qry", mrYes, false},
+                      TLandingCase{"TheClosesPresetQuestionAnsweredNo", "Pres-Chg-Close-Qry", mrNo, true}),
+    [](const ::testing::TestParamInfo<TLandingCase> &I) { return std::string(I.param.Name); });
+
+// A log-out while a playlist's read is on its way to be put in: the end's
+// copy is the editor's last state; the read that answers afterwards puts
+// nothing in, and no read is said to be on its way once the end took it.
+TEST_F(EditorOwnerTest, AReadThatAnswersAfterALogOutPutsNothingIntoTheEditor) {
+    Files.Put(Demo, Lines({"Morning", "Noon"}));
+    Files.Put(QStringLiteral("/lists/Other.m3u8"), Lines({"X"}));
+    Open(Demo);
+    Edit(QStringLiteral("mine.mp3"));
+    QSemaphore gate;
+    TOpenAtEnd open{gate};
+    Files.DocumentGate = &gate;
+    const int read = Files.DocumentsRead.loadAcquire();
+    Form->PlaylistEditor().Insert(QStringLiteral("/lists/Other.m3u8"), TEditorRowRef());
+    ASSERT_TRUE(Form->PlaylistLoading());
+    const QStringList held = EditorCaptions();
+    EXPECT_TRUE(Form->CloseUnattended());
+    EXPECT_FALSE(Form->PlaylistLoading());
+    bool kept = false;
+    for (const QStringList &k : KeptCopies())
+        kept = kept || k == held;
+    EXPECT_TRUE(kept) << StatusPanelText().toStdString();
+    gate.release(1000);
+    ASSERT_TRUE(WaitFor([&] { return Files.DocumentsRead.loadAcquire() > read; }));
+    Files.DocumentGate = nullptr;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(EditorCaptions(), held);
+}
+
+// A kept copy opened into the editor and kept again at a log-out: the newer
+// copy (the editor as it held it) stands for the one it was opened from,
+// which is told so (and not offered again beside it). A copy kept of
+// another document the editor moved to tells it nothing.
+class KeptCopyKeptAgain : public EditorOwnerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeptCopyKeptAgain, TheNewerCopyStandsForTheOneOpenedOnlyForItsOwnDocument) {
+    const bool movedOn = GetParam();
+    Files.Put(Demo, Lines({"Morning"}));
+    Files.Put(QStringLiteral("/lists/Other.m3u8"), Lines({"X"}));
+    TPlaylistEditor &e = Form->PlaylistEditor();
+    e.OpenKeptCopy(Lines({"Noon", "Evening"}), Demo);
+    int told = 0;
+    e.WhenKeptAgain([&told] { ++told; });
+    Edit(QStringLiteral("later.mp3"));
+    if (movedOn) {
+        Dialogs.Answers = {mrNo}; // the copy's edits let go
+        Open(QStringLiteral("/lists/Other.m3u8"));
+        Edit(QStringLiteral("other.mp3"));
+    }
+    const QStringList held = EditorCaptions();
+    Form->CloseUnattended();
+    bool kept = false;
+    for (const QStringList &k : KeptCopies())
+        kept = kept || k == held;
+    EXPECT_TRUE(kept) << StatusPanelText().toStdString();
+    EXPECT_EQ(told, movedOn ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, KeptCopyKeptAgain, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &I) {
+                             return std::string(I.param ? "MovedOnToAnother" : "TheCopysOwn");
+                         });

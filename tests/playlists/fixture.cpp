@@ -11,8 +11,10 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainstate.h"
+#include "widgets/programend.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMimeData>
@@ -38,6 +40,7 @@ bool TFakeFiles::DownloadDocument(const QString &Remote, const QString &LocalFil
     const std::unique_ptr<TMemFileSession> s = Session();
     const std::optional<TServerOrigin> fetched = ServerFetch(*s, Remote, LocalFile);
     Origin = fetched.value_or(TServerOrigin());
+    DocumentsRead.fetchAndAddOrdered(1);
     return fetched.has_value();
 }
 
@@ -222,4 +225,21 @@ bool PlaylistFormTest::Drag(QWidget *Target, QEvent::Type Type, const QPoint &At
         accepted = e.isAccepted() && e.dropAction() == Qt::CopyAction;
     }
     return accepted;
+}
+
+QByteArray FileText(const QString &Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString KeptCopyNamed() {
+    const QString text = StatusPanelText();
+    const QString lead = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {QString()}).trimmed();
+    const qsizetype at = text.lastIndexOf(lead);
+    if (lead.isEmpty() || at < 0)
+        return QString();
+    QString said = text.mid(at + lead.size()).section(QStringLiteral(" | "), 0, 0).trimmed();
+    if (said.endsWith(QLatin1Char('.')))
+        said.chop(1);
+    return QFileInfo(said).isAbsolute() ? said : QDir(KeptCopiesDir()).filePath(QFileInfo(said).fileName());
 }

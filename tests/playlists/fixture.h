@@ -59,6 +59,8 @@ public:
     // When set, a document's fetch (open, insert, reload) waits for one
     // release before it reads the file.
     QSemaphore *DocumentGate = nullptr;
+    // Documents read so far (their answer is on its way to the window).
+    QAtomicInt DocumentsRead = 0;
 
     // The files; uploads go through the one write routine on a session of it.
     TMemServer Server;
@@ -104,3 +106,9 @@ protected:
     std::unique_ptr<TPlayoutSim> Sim;
     std::unique_ptr<TMainForm> Form;
 };
+
+// A file's bytes (empty when it cannot be read).
+QByteArray FileText(const QString &Path);
+// The copy a "copy kept" line of the status text names last (a path, or a
+// name in the program folder's copies), empty when none was said.
+QString KeptCopyNamed();

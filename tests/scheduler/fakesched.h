@@ -158,7 +158,7 @@ public:
 // end with nobody to ask, and the copies written.
 class TMemCopies : public ISchedCopies {
 public:
-    std::shared_ptr<void> Hold(std::function<QByteArray()> Content) override {
+    std::shared_ptr<void> Hold(std::function<QByteArray()> Content, std::function<void()>) override {
         auto held = std::make_shared<std::function<QByteArray()>>(std::move(Content));
         FHeld.push_back(held);
         return held;

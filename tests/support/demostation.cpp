@@ -14,12 +14,16 @@
 #include "platform/speech/speakthread.h"
 #include "widgets/widgetdialogs.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -300,6 +304,41 @@ bool TDemoStation::ConnectTrackDb(const QString &Host, const QString &Port, cons
     bool ok = false;
     FForm->TrackDb()->RunAndWait([&](TDBConnection &C) { ok = DBConnect(C, Host, Port, Database, User, Password); });
     return ok;
+}
+
+bool TDemoStation::ChooseFile(QWidget *Box, const QString &Path) {
+    auto *box = qobject_cast<QFileDialog *>(Box);
+    if (!box) {
+        ADD_FAILURE() << "no file box: " << (Box ? Box->metaObject()->className() : "nothing");
+        return false;
+    }
+    auto *name = box->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *buttons = box->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    if (!name || !buttons) {
+        ADD_FAILURE() << "the file box has no name field or no buttons";
+        return false;
+    }
+    name->setText(Path);
+    QAbstractButton *take = nullptr;
+    for (QAbstractButton *b : buttons->buttons())
+        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+            take = b;
+    if (!take || !take->isEnabled()) {
+        ADD_FAILURE() << "the file box does not take " << Path.toStdString();
+        return false;
+    }
+    TDriving driving;
+    take->click();
+    if (box->isVisible()) {
+        ADD_FAILURE() << "the file box stayed open with " << Path.toStdString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray FileBytes(const QString &Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString TDemoStation::BoxText(QWidget *Modal) {

@@ -46,6 +46,9 @@ void UseRigFtp(TDemoOptions &Options, int Mode, const QString &Port, const QStri
 // the reason as a test failure) when it could not be made.
 QString RigFtpShowFolder(const QString &Tag);
 
+// A file's bytes as they lie now (empty when it cannot be read).
+QByteArray FileBytes(const QString &Path);
+
 class TDemoStation {
 public:
     TDemoStation();
@@ -120,6 +123,12 @@ public:
     private:
         bool FWas;
     };
+    // A file chosen in Qt's file box as the presenter chooses it: its path
+    // in the box's name field, then the box's Open (or Save) button. True
+    // once the box took it and closed; false with the reason as a test
+    // failure. (The box's selectFile leaves a name field that has the focus
+    // as it is, and its accept then waits on with no file.)
+    static bool ChooseFile(QWidget *Box, const QString &Path);
     // The text of a message box ("" for another window).
     static QString BoxText(QWidget *Modal);
     // Closes a box that no test answered within this many ms as a failure,

@@ -29,6 +29,9 @@ struct TKeptCopyReport {
     // The editor saved the copy's edit, or holds it as saved already: the
     // copy goes to "Kopien/alt". May come long after Settled.
     std::function<void()> Saved;
+    // An end kept the edit (as its editor held it then) as a newer copy,
+    // which stands for this one: this one goes to "Kopien/alt", unsaid.
+    std::function<void()> KeptAgain;
 };
 using TKeptCopyOpen = std::function<void(const TKeptCopyFile &File, const TKeptCopyReport &Report)>;
 

@@ -23,6 +23,7 @@ void TPlaylistCopyOpener::Open(const TKeptCopyFile &File, const TKeptCopyReport 
     }
     FEditor.OpenKeptCopy(File.Data, File.Target);
     FEditor.WhenSaved(Report.Saved);
+    FEditor.WhenKeptAgain(Report.KeptAgain);
     if (FShow)
         FShow();
     StatusAdd(Tr(QStringLiteral("Copy-Opened-Msg")), true);

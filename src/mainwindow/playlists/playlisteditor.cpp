@@ -272,7 +272,7 @@ void TPlaylistEditor::ShowTarget() {
 void TPlaylistEditor::Empty() {
     // Rows that came in while the presenter was asked go with a copy.
     if (const std::optional<TDocEdits::TSnapshot> asked = std::exchange(FAskedAt, std::nullopt))
-        KeepEditsSince(*asked);
+        KeepEditsSince(*asked, QStringLiteral("PL-Ask-Edits-Msg"));
     Replace(kNothing);
 }
 
@@ -284,6 +284,10 @@ QString TPlaylistEditor::KeepContent(const QString &Name, const QByteArray &Cont
     const QString kept = KeepCopyAtEnd(CopyName(Name), Content, Name.trimmed());
     if (!kept.isEmpty())
         FCopied << Content;
+    // A copy of the document as it stands now stands for the one it was
+    // opened from: that one is not offered again beside it.
+    if (!kept.isEmpty() && FOnKeptAgain && FOnKeptAgainGen == FGeneration && Content == this->Content())
+        std::exchange(FOnKeptAgain, nullptr)();
     return kept;
 }
 
@@ -296,12 +300,12 @@ QString TPlaylistEditor::KeepCopy(bool Say) {
 
 bool TPlaylistEditor::HeldInACopy() const { return FCopied.contains(Content()); }
 
-void TPlaylistEditor::KeepEditsSince(const TDocEdits::TSnapshot &Since) {
+void TPlaylistEditor::KeepEditsSince(const TDocEdits::TSnapshot &Since, const QString &Why) {
     const TDocEdits::TSnapshot now = Version();
     const bool since = now.Document == Since.Document ? now.Edit != Since.Edit : FDoc.HoldsWork();
     if (!since || RowCount() == 0)
         return;
-    StatusAdd(TransLang(QStringLiteral("PL-Load-Edits-Msg"), {NameSaid()}), true);
+    StatusAdd(TransLang(Why, {NameSaid()}), true);
     const QString kept = KeepContent(FDoc.Path(), Content());
     if (!kept.isEmpty())
         StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(kept)}), true);
@@ -322,12 +326,29 @@ void TPlaylistEditor::OpenKeptCopy(const QByteArray &Content, const QString &Old
 void TPlaylistEditor::AskingAnswered(bool No) {
     const std::optional<TDocEdits::TSnapshot> asked = std::exchange(FAskedAt, std::nullopt);
     if (No && asked)
-        KeepEditsSince(*asked);
+        KeepEditsSince(*asked, QStringLiteral("PL-Ask-Edits-Msg"));
+}
+
+void TPlaylistEditor::Ended() {
+    // Rows that came in after the close's last answer (a drop's upload
+    // landing during a later question or the end's wait) were never asked
+    // about: kept as a copy, said.
+    if (const std::optional<TDocEdits::TSnapshot> asked = std::exchange(FAskedAt, std::nullopt))
+        KeepEditsSince(*asked, QStringLiteral("PL-End-Edits-Msg"));
+    // The end's copy is the editor's last state: a read still on its way
+    // puts nothing in.
+    ++FReadGen;
+    FLoading = false;
 }
 
 void TPlaylistEditor::WhenSaved(std::function<void()> Saved) {
     FOnSaved = std::move(Saved);
     FOnSavedGen = FGeneration;
+}
+
+void TPlaylistEditor::WhenKeptAgain(std::function<void()> Kept) {
+    FOnKeptAgain = std::move(Kept);
+    FOnKeptAgainGen = FGeneration;
 }
 
 // ---- reads ----
@@ -347,7 +368,7 @@ void TPlaylistEditor::Open(const QString &Path, std::function<void(bool)> Done, 
     // What the presenter decides on: the playlist as it is when asked (rows
     // that come in while the question is open are not let go by a No).
     const std::optional<TDocEdits::TSnapshot> askedAt = std::exchange(FAskedAt, std::nullopt);
-    const TDocEdits::TSnapshot decided = Asked && askedAt ? *askedAt : Version();
+    TDocEdits::TSnapshot decided = Asked && askedAt ? *askedAt : Version();
     if (!Asked && FDoc.HoldsWork()) {
         const QString name = NameSaid();
         StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {name}), true);
@@ -363,6 +384,11 @@ void TPlaylistEditor::Open(const QString &Path, std::function<void(bool)> Done, 
             finish(false);
             return;
         }
+        // Yes: the save carries the rows as they stand after the question,
+        // also those that came in while it was open. No lets go only what
+        // it asked about.
+        if (r == mrYes)
+            decided = Version();
         // Judged again: another read may have begun while the question was open.
         if (FLoading) {
             StatusAdd(Tr(QStringLiteral("PL-Load-Busy-Msg")), true);
@@ -400,6 +426,9 @@ void TPlaylistEditor::ReplaceRows(const QString &Path) {
         return;
     const QString caption = ServerFileName(Path);
     const TFmtArgs args{caption, NameSaid()};
+    // The yes is for the rows the question was about: rows that come in
+    // while it is open go with a copy when the file's rows replace them.
+    const TDocEdits::TSnapshot asked = Version();
     StatusAdd(TransLang(QStringLiteral("PL-Repl-Qry-Msg"), args), true);
     if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Repl-Qry-Qry"), args), mtWarning, mbYes | mbNo,
                              mbNo) != mrYes) {
@@ -412,7 +441,7 @@ void TPlaylistEditor::ReplaceRows(const QString &Path) {
     }
     // The rows stay in the document while the file is read: a save or a
     // close meanwhile acts on the rows as the presenter sees them.
-    StartRead(Path, rkRows, TEditorRowRef(), {});
+    StartRead(Path, rkRows, TEditorRowRef(), {}, asked);
 }
 
 void TPlaylistEditor::StartRead(const QString &Path, int Kind, const TEditorRowRef &Before,
@@ -509,25 +538,30 @@ void TPlaylistEditor::ReadAnswered(const TRead &Read, bool Ok, const QByteArray 
 void TPlaylistEditor::MakeNew() {
     if (FHost.FileTabDir().isEmpty())
         return;
+    // What the presenter decides on: the playlist as it is when asked. A
+    // yes saves it as it stands after the question; a No lets go only what
+    // was asked about (rows that came in meanwhile go with a copy).
+    TDocEdits::TSnapshot decided = Version();
     if (FDoc.HoldsWork()) {
         const QString name = NameSaid();
         StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {name}), true);
-        // A save that cannot start keeps the editor as it is: no edit is lost.
-        if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {name}), mtWarning,
-                                 mbYes | mbNo, mbYes) == mrYes &&
-            !Save())
-            return;
+        const TModalResult r = Dialogs().MessageDlg(
+            QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {name}), mtWarning, mbYes | mbNo, mbYes);
+        if (r == mrYes) {
+            // A save that cannot start keeps the editor as it is: no edit is lost.
+            if (!Save())
+                return;
+            decided = Version();
+        }
     }
-    // What the presenter decided on: saved, or let go.
-    const TDocEdits::TSnapshot decided = Version();
     StatusAdd(Tr(QStringLiteral("PL-New-Qry-Msg")), true);
     QString answer;
     if (!Dialogs().InputQuery(Tr(QStringLiteral("PL-New-Qry-Tit")), Tr(QStringLiteral("PL-New-Qry-Inp")), answer))
         answer.clear();
     answer = answer.trimmed();
-    // Judged again: what came in while the name was asked goes with the old
-    // playlist, kept as a copy.
-    KeepEditsSince(decided);
+    // Judged again: what came in while the questions were open goes with
+    // the old playlist, kept as a copy.
+    KeepEditsSince(decided, QStringLiteral("PL-Ask-Edits-Msg"));
     if (answer.isEmpty()) {
         // Unnamed: the first save asks for its name.
         Replace(kNew);

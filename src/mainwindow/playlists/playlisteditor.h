@@ -138,6 +138,10 @@ public:
     // came in while it was open was not seen by the answer and is kept as a
     // copy (said).
     void AskingAnswered(bool No);
+    // The program ends now: what came in since the last Asking (the close's
+    // last answer) is kept as a copy (said), and nothing lands in the
+    // editor any more (a read on its way puts nothing in).
+    void Ended();
     // The editor emptied: it holds no playlist (a preset's close).
     void Empty();
     // A kept copy of an earlier session (its content and the save target it
@@ -147,6 +151,11 @@ public:
     // Saved runs once, when a save of the document the editor holds now
     // lands on the server; the editor moving to another document drops it.
     void WhenSaved(std::function<void()> Saved);
+    // Kept runs once, when a copy of the document the editor holds now is
+    // kept as the editor holds it (at the end, say): that newer copy stands
+    // for the one the document was opened from. Moving to another document
+    // drops it.
+    void WhenKeptAgain(std::function<void()> Kept);
     // The file server changed (a profile switch): the document stays, its
     // origin stays the old server's.
     void ServerChanged();
@@ -180,7 +189,7 @@ private:
     void ShowTarget();
     // The edits made since Since (the version the presenter decided on) are
     // about to go: kept as a copy, and that is said.
-    void KeepEditsSince(const TDocEdits::TSnapshot &Since);
+    void KeepEditsSince(const TDocEdits::TSnapshot &Since, const QString &Why = QStringLiteral("PL-Load-Edits-Msg"));
     TDocEdits::TSnapshot Version() const;
     QString KeepContent(const QString &Name, const QByteArray &Content);
     QTreeWidgetItem *MakeItem(const TPlaylistRow &Row) const;
@@ -206,6 +215,8 @@ private:
     // Told when a save of the document of that generation lands.
     std::function<void()> FOnSaved;
     quint64 FOnSavedGen = 0;
+    std::function<void()> FOnKeptAgain;
+    quint64 FOnKeptAgainGen = 0;
 };
 
 // The document is the owner's alone: what others get of it is read only.

@@ -79,7 +79,7 @@ void OpenEventCopy(TMainForm &Form, const TKeptCopyFile &File, const TKeptCopyRe
     }
     StatusAdd(Tr(QStringLiteral("Copy-Opened-Msg")), true);
     TMainSchedSettings settings(Form.IniDatei);
-    OpenKeptSchedEdit(SchedContextOf(Form, settings), File.Data, nullptr, Report.Saved);
+    OpenKeptSchedEdit(SchedContextOf(Form, settings), File.Data, nullptr, Report.Saved, Report.KeptAgain);
     Report.Settled(true);
 }
 } // namespace

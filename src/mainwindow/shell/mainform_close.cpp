@@ -184,6 +184,10 @@ bool TMainForm::FormCloseQuery() {
         } else if (r == mrCancel)
             canClose = false;
     }
+    // The playlist is settled here: rows that land after this (a drop's
+    // upload, during a later question or the end's wait) were never asked
+    // about, and are kept as a copy when the program ends.
+    editor.Asking();
     // Only a preset that a save would change is asked about.
     if (canClose && PresetModified && FPresets && FPresets->LoadedDiffers()) {
         const auto r = ask(QStringLiteral("Pres-Chg-Close-Msg"), QStringLiteral("Pres-Chg-Close-Qry"),
@@ -244,6 +248,7 @@ bool TMainForm::FormCloseQuery() {
 
     if (!canClose) {
         // The program's end says that it stays open, and where the keys are.
+        editor.AskingAnswered(false);
         FClosing = false;
         return false;
     }
@@ -289,6 +294,7 @@ bool TMainForm::FormCloseQuery() {
                 StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}), true);
         }
     }
+    editor.Ended();
 
     SayLastWords();
     return true;
@@ -323,6 +329,8 @@ bool TMainForm::CloseUnattended() {
     WaitWhileSaving(editor.NameSaid());
     if (editor.Document().Unsaved() && !editor.HeldInACopy())
         editor.KeepCopy(false);
+    // What lands in the editor from here on is kept when the end is over.
+    editor.Asking();
     // The cue and tag edit was kept with the other editors' work (its whole
     // document: the track's file, every cue, the level, the tags). The
     // recording's take was kept on the pending list above (uploaded at the
@@ -331,6 +339,7 @@ bool TMainForm::CloseUnattended() {
     // then is given up.
     WaitMoving([] { return EndJobsRunning() == 0; });
     TEndJobs::GiveUpAll();
+    editor.Ended();
     SayLastWords();
     return true;
 }

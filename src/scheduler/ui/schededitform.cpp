@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -168,7 +169,11 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
         }
         TakeAnswer(Confirmed, Say, After);
     };
-    FUnsaved = Copies().Hold([this] { return UnsavedEvent(); });
+    // Guarded: taking a copy's content may end the one that holds it.
+    FUnsaved = Copies().Hold([this] { return UnsavedEvent(); }, [self = QPointer<TSchedEditForm>(this)] {
+        if (self)
+            self->FDoc.CopyWritten();
+    });
 
     connect(FPages, &QTabWidget::currentChanged, this, [this] { AnnounceTab(); });
     // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from every control:

@@ -6,8 +6,10 @@ namespace {
 const QString CopyName = QStringLiteral("SchedEvent.xml");
 } // namespace
 
-std::shared_ptr<void> TSchedEndCopies::Hold(std::function<QByteArray()> Content) {
-    return std::make_shared<TUnsavedWork>(CopyName, std::move(Content));
+std::shared_ptr<void> TSchedEndCopies::Hold(std::function<QByteArray()> Content, std::function<void()> Kept) {
+    auto work = std::make_shared<TUnsavedWork>(CopyName, std::move(Content));
+    work->OnKept(std::move(Kept));
+    return work;
 }
 
 QString TSchedEndCopies::Keep(const QByteArray &Content) {

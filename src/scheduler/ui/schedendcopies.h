@@ -8,7 +8,7 @@
 
 class TSchedEndCopies : public ISchedCopies {
 public:
-    std::shared_ptr<void> Hold(std::function<QByteArray()> Content) override;
+    std::shared_ptr<void> Hold(std::function<QByteArray()> Content, std::function<void()> Kept) override;
     QString Keep(const QByteArray &Content) override;
     // The one the scheduler windows use when their opener gives none.
     static ISchedCopies &Program();

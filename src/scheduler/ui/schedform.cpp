@@ -345,12 +345,12 @@ void TSchedForm::Closed() {
 
 namespace {
 void ShowSchedFormWith(const TSchedContext &Ctx, const std::optional<TSchedKeptEdit> &Kept,
-                       std::function<void()> Written = {}) {
+                       std::function<void()> Written = {}, std::function<void()> KeptAgain = {}) {
     // Said before the window starts reading, so that its waiting follows.
     Ctx.Announce(Tr(QStringLiteral("Sched-Caption")));
     auto *form = new TSchedForm(Ctx);
     if (Kept)
-        form->State().EditKept(*Kept, std::move(Written));
+        form->State().EditKept(*Kept, std::move(Written), std::move(KeptAgain));
     Ctx.Dlg().ShowModal(QStringLiteral("SchedForm"), [form] {
         form->exec();
         return true;
@@ -363,11 +363,12 @@ void ShowSchedFormWith(const TSchedContext &Ctx, const std::optional<TSchedKeptE
 
 void ShowSchedForm(const TSchedContext &Ctx) { ShowSchedFormWith(Ctx, std::nullopt); }
 
-bool OpenKeptSchedEdit(const TSchedContext &Ctx, const QByteArray &Copy, QString *Why, std::function<void()> Written) {
+bool OpenKeptSchedEdit(const TSchedContext &Ctx, const QByteArray &Copy, QString *Why, std::function<void()> Written,
+                       std::function<void()> KeptAgain) {
     const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(Copy, Why);
     if (!kept)
         return false;
-    ShowSchedFormWith(Ctx, kept, std::move(Written));
+    ShowSchedFormWith(Ctx, kept, std::move(Written), std::move(KeptAgain));
     return true;
 }
 

@@ -84,7 +84,8 @@ void ShowSchedForm(const TSchedContext &Ctx);
 // as an unsaved edit of that event (a new event when the copy has no Id);
 // what its checks would refuse is said. False, with Why for the log, when it
 // is no such copy; nothing opens then.
-// Written runs once RadioBOSS confirmed a write of the edit.
+// Written runs once RadioBOSS confirmed a write of the edit; KeptAgain once
+// an end wrote a newer copy of it (the one opened is done with then).
 bool OpenKeptSchedEdit(const TSchedContext &Ctx, const QByteArray &Copy, QString *Why = nullptr,
-                       std::function<void()> Written = {});
+                       std::function<void()> Written = {}, std::function<void()> KeptAgain = {});
 bool OpenKeptSchedEditFile(const TSchedContext &Ctx, const QString &Path, QString *Why = nullptr);
