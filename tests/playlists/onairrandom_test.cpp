@@ -1227,6 +1227,16 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
           {646, 218, 264, 84, 576, 351, 142, 302},
           {269, 513, 528, 379, 260, 536, 1637, 30},
           {1366, 127, 79, 37, 91, 291, 387, 465}}},
+        // Files dropped before a row while namesakes of theirs stand above
+        // and another hand puts its own file in further up: they went in
+        // where aimed, and are said so (it said their place could not be
+        // told).
+        {"files dropped below namesakes of theirs, another hand's file put in above (seed 571234319)",
+         {{1150, 332, 203, 364, 117, 112, 56, 185},
+          {1234, 165, 330, 1165, 274, 413, 436, 306},
+          {149, 122, 395, 142, 252, 416, 1378, 137},
+          {2223, 232, 121, 123, 18, 317, 1154, 29},
+          {2268, 109, 413, 220, 9, 393, 48, 362}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
