@@ -969,32 +969,42 @@ struct TFoundCase {
 void PrintTo(const TFoundCase &C, std::ostream *Os) { *Os << C.Name << " (seed " << C.Seed << ")"; }
 class RandomEditorCases : public ::testing::TestWithParam<TFoundCase> {};
 
-TEST_P(RandomEditorCases, FoundBefore) {
-    const TFoundCase &c = GetParam();
-    rc::detail::TestParams params;
-    params.seed = c.Seed;
-    params.maxSuccess = c.MaxSuccess;
-    params.maxSize = c.MaxSize;
-    params.disableShrinking = true;
-    const bool first = c.FirstSteps;
+// Runs Steps on a fresh window as the random test runs a case, with its
+// checks at the end; the case's failure is the test's.
+void RunOneCase(const std::function<void(TRandomRun &)> &Steps, rc::detail::TestParams Params) {
+    Params.disableShrinking = true;
     const auto result = rc::detail::checkTestable(
-        [first] {
+        [&Steps] {
             TOneCase run;
             run.SetUp();
             struct TDown {
                 TOneCase &R;
                 ~TDown() { R.TearDown(); }
             } down{run};
-            if (first)
-                rc::state::check(true, static_cast<TRandomRun &>(run), FirstSteps());
-            else
-                rc::state::check(true, static_cast<TRandomRun &>(run), AllSteps());
+            Steps(run);
             run.Check();
         },
-        rc::detail::TestMetadata(), params);
+        rc::detail::TestMetadata(), Params);
     std::ostringstream why;
     rc::detail::printResultMessage(result, why);
     EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << why.str();
+}
+
+TEST_P(RandomEditorCases, FoundBefore) {
+    const TFoundCase &c = GetParam();
+    rc::detail::TestParams params;
+    params.seed = c.Seed;
+    params.maxSuccess = c.MaxSuccess;
+    params.maxSize = c.MaxSize;
+    const bool first = c.FirstSteps;
+    RunOneCase(
+        [first](TRandomRun &Run) {
+            if (first)
+                rc::state::check(true, Run, FirstSteps());
+            else
+                rc::state::check(true, Run, AllSteps());
+        },
+        params);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1027,23 +1037,12 @@ TEST_P(RandomEditorSteps, FoundBefore) {
     const std::vector<std::shared_ptr<const TCmd>> steps = GetParam().Steps();
     rc::detail::TestParams params;
     params.maxSuccess = 1;
-    params.disableShrinking = true;
-    const auto result = rc::detail::checkTestable(
-        [&steps] {
-            TOneCase run;
-            run.SetUp();
-            struct TDown {
-                TOneCase &R;
-                ~TDown() { R.TearDown(); }
-            } down{run};
+    RunOneCase(
+        [&steps](TRandomRun &Run) {
             for (const auto &s : steps)
-                s->run(true, run);
-            run.Check();
+                s->run(true, Run);
         },
-        rc::detail::TestMetadata(), params);
-    std::ostringstream why;
-    rc::detail::printResultMessage(result, why);
-    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << why.str();
+        params);
 }
 
 INSTANTIATE_TEST_SUITE_P(
