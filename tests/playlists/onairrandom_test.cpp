@@ -984,7 +984,10 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
                 if (at < 0 || beside < 0 || beside >= Mirror.size() || Mirror[beside].Id != neighbour)
                     return fail("said \"" + said.toStdString() + "\", the entry is not beside the one chosen");
             }
-            if (!said.contains(Meanwhile) && kind == Delete && said.contains(QStringLiteral("gelöscht")) && at >= 0)
+            // Said as deleted (a delete refused says "nichts gelöscht" and
+            // took nothing out).
+            static const QRegularExpression deleted(QStringLiteral("(?<!nichts )(?<!nicht )gelöscht"));
+            if (!said.contains(Meanwhile) && kind == Delete && said.contains(deleted) && at >= 0)
                 return fail("said \"" + said.toStdString() + "\", the entry is still there");
             if (!said.contains(Meanwhile) && (kind == Start || kind == MarkStart) &&
                 said.contains(QStringLiteral(" gestartet")) && at != SimPlaying())
@@ -1237,6 +1240,10 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
           {149, 122, 395, 142, 252, 416, 1378, 137},
           {2223, 232, 121, 123, 18, 317, 1154, 29},
           {2268, 109, 413, 220, 9, 393, 48, 362}}},
+        // The title playing chosen for a delete, another hand in between: the
+        // delete is refused and said as nothing deleted, which is no
+        // promise that the entry went (seed 1616269148).
+        {"the title playing deleted, refused as nothing deleted (seed 1616269148)", {{82, 0, 1, 1000, 0, 0, 1136, 0}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
