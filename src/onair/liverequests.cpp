@@ -685,6 +685,14 @@ int MovedAsChosen(const TLiveRequest &R, const TLiveSilent &Made, const QStringL
     const bool after = R.To().Kind() == TLiveTarget::After;
     return Stands == (after ? b + 1 : b - 1) ? Stands : -1;
 }
+
+// A change RadioBOSS confirmed whose list read after reads as before it:
+// another hand acted in between (put a namesake in beside the entry, or an
+// entry the request then took instead). The list has no entry ids, so an
+// entry of that file on that row may be the chosen one or not.
+QString AsBeforeText(const QString &Caption, int Row, const QStringList &Index) {
+    return TransLang(QStringLiteral("OAL-Chg-AsBefore-Msg"), {Caption, Index.value(Row)});
+}
 } // namespace
 
 QStringList LiveInsertShown(const TLiveChange &Change, const TLiveAnswer &Answer, const TLiveReadBack &Now) {
@@ -756,8 +764,10 @@ QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &
             return {TransLang(QStringLiteral("OAL-Mov-Done-Msg"),
                               {caption, Answer.Positions.value(0), ok ? at : Answer.Destinations.value(0)})};
         }
+        const bool asBefore = Now.Files == Answer.MoveMade.Before && stands >= 0 && stands < Now.Index.size();
         QStringList out{meanwhile + QStringLiteral(": ") +
-                        LiveStandsText(TLiveRequest::Move, caption, stands, Now.Index, Now.Playing)};
+                        (asBefore ? AsBeforeText(caption, stands, Now.Index)
+                                  : LiveStandsText(TLiveRequest::Move, caption, stands, Now.Index, Now.Playing))};
         if (Answer.ListUnread)
             out << LiveListUnreadText(Answer);
         return out;
@@ -769,6 +779,7 @@ QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &
         const TLiveSilent &made = Answer.Made;
         QStringList where;
         bool asChosen = true;
+        const bool asBefore = !start && Now.Files == made.Before;
         for (int k = 0; k < made.Rows.size(); ++k) {
             const int row = StandsNow(made.Before, made.Rows[k], start ? made.Rows[k] : -1, Now.Files);
             // A command runs and is passed over, a comment only stands there:
@@ -777,7 +788,9 @@ QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &
             const bool plays = what != ekCommand && what != ekComment && what != ekHourMarker;
             const bool done = start ? (!plays || Now.Playing < 0 || row == Now.Playing) : row == -1;
             asChosen = asChosen && done;
-            if (!done || made.Rows.size() > 1)
+            if ((!done || made.Rows.size() > 1) && asBefore && row >= 0 && row < Now.Index.size())
+                where << AsBeforeText(made.Captions.value(k), row, Now.Index);
+            else if (!done || made.Rows.size() > 1)
                 where << LiveStandsText(start ? TLiveRequest::Start : TLiveRequest::Delete, made.Captions.value(k), row,
                                         Now.Index, Now.Playing);
         }

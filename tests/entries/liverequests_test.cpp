@@ -611,7 +611,25 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
         g.Caption = w.Caption = QStringLiteral("w.mp3");
         return LiveInsertChange({g, w}, TLiveTarget::AfterEntry(Chosen(before, 2)), false);
     };
+    auto deleteRivets = [&] {
+        TLiveChange c;
+        c.Kind = TLiveChange::Delete;
+        TLiveRequest r = TLiveRequest::DeleteOf(Chosen(before, 3));
+        r.Caption = QStringLiteral("rivets.mp3");
+        c.Requests = {r};
+        return c;
+    };
     const TCase cases[] = {
+        // RadioBOSS confirmed the change, yet the list reads as before:
+        // another hand acted meanwhile (a namesake put in beside the entry,
+        // or an entry of its own that the request took instead). Which of
+        // them stands there the list cannot tell.
+        {"a delete confirmed, the list read after as before", deleteRivets(), before,
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-AsBefore-Msg"), {QStringLiteral("rivets.mp3"), QStringLiteral("3")})},
+        {"a move confirmed, the list read after as before", moveDown(), before,
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-AsBefore-Msg"), {QStringLiteral("sid.mp3"), QStringLiteral("2")})},
+        {"a delete as chosen", deleteRivets(), {"a.mp3", "sid.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         TransLang(QStringLiteral("OAL-Del-One-Msg"), {QStringLiteral("rivets.mp3"), 3})},
         {"a request's greeting and title put beside another entry: said once, where the title stands",
          greetingAfter(),
          {"y.mp3", "a.mp3", "tts=Hi", "w.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
@@ -654,7 +672,8 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
         p.PlayingPos = 1;
         const TLiveAnswer a = RunLiveRequests(c.Change.Requests, &p, tgMain);
         ASSERT_EQ(a.Outcomes.value(0), TLiveOutcome::Applied);
-        EXPECT_EQ(LiveChangeOutcomeRead(c.Change, a, indexOf(c.Now)).join(QStringLiteral(". ")), c.Said);
+        EXPECT_EQ(LiveChangeOutcomeRead(c.Change, a, indexOf(c.Now)).join(QStringLiteral(". ")).toStdString(),
+                  c.Said.toStdString());
     }
 }
 

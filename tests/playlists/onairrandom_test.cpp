@@ -1244,6 +1244,12 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
         // delete is refused and said as nothing deleted, which is no
         // promise that the entry went (seed 1616269148).
         {"the title playing deleted, refused as nothing deleted (seed 1616269148)", {{82, 0, 1, 1000, 0, 0, 1136, 0}}},
+        // A delete RadioBOSS confirmed while another hand put a namesake in
+        // right after the entry: the chosen entry went, its namesake stands
+        // where it stood and the list reads as before. It was said as still
+        // standing there; the list cannot tell which one it is.
+        {"a delete confirmed, another hand's namesake in its place (seed 1616269148)",
+         {{82, 65, 1, 16, 3, 191, 1136, 0}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
