@@ -5,6 +5,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <exception>
@@ -686,12 +687,24 @@ int MovedAsChosen(const TLiveRequest &R, const TLiveSilent &Made, const QStringL
     return Stands == (after ? b + 1 : b - 1) ? Stands : -1;
 }
 
-// A change RadioBOSS confirmed whose list read after reads as before it:
-// another hand acted in between (put a namesake in beside the entry, or an
-// entry the request then took instead). The list has no entry ids, so an
-// entry of that file on that row may be the chosen one or not.
-QString AsBeforeText(const QString &Caption, int Row, const QStringList &Index) {
-    return TransLang(QStringLiteral("OAL-Chg-AsBefore-Msg"), {Caption, Index.value(Row)});
+// An entry of the chosen one's file found on Row after a change RadioBOSS
+// confirmed, where another hand put a namesake in meanwhile or had the
+// request take an entry of its own instead: the list has no entry ids, so
+// whether it is the chosen one cannot be told.
+QString NamesakeText(const QString &Caption, int Row, const QStringList &Index) {
+    return TransLang(QStringLiteral("OAL-Chg-Namesake-Msg"), {Caption, Index.value(Row)});
+}
+
+// Every entry of Before has an entry of its file in Now (as many or more):
+// after a confirmed delete, what it took out came back.
+bool NothingGone(const QStringList &Before, const QStringList &Now) {
+    QHash<QString, int> left;
+    for (const QString &f : Now)
+        ++left[f];
+    for (const QString &f : Before)
+        if (--left[f] < 0)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -764,9 +777,11 @@ QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &
             return {TransLang(QStringLiteral("OAL-Mov-Done-Msg"),
                               {caption, Answer.Positions.value(0), ok ? at : Answer.Destinations.value(0)})};
         }
+        // The list as before the move: another hand moved it back, or put a
+        // namesake where it stood.
         const bool asBefore = Now.Files == Answer.MoveMade.Before && stands >= 0 && stands < Now.Index.size();
         QStringList out{meanwhile + QStringLiteral(": ") +
-                        (asBefore ? AsBeforeText(caption, stands, Now.Index)
+                        (asBefore ? NamesakeText(caption, stands, Now.Index)
                                   : LiveStandsText(TLiveRequest::Move, caption, stands, Now.Index, Now.Playing))};
         if (Answer.ListUnread)
             out << LiveListUnreadText(Answer);
@@ -779,7 +794,10 @@ QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &
         const TLiveSilent &made = Answer.Made;
         QStringList where;
         bool asChosen = true;
-        const bool asBefore = !start && Now.Files == made.Before;
+        // Nothing gone from the list after a confirmed delete: an entry of
+        // the file it took came back, or the chosen one stands and another
+        // hand's namesake went.
+        const bool cameBack = !start && NothingGone(made.Before, Now.Files);
         for (int k = 0; k < made.Rows.size(); ++k) {
             const int row = StandsNow(made.Before, made.Rows[k], start ? made.Rows[k] : -1, Now.Files);
             // A command runs and is passed over, a comment only stands there:
@@ -788,8 +806,8 @@ QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &
             const bool plays = what != ekCommand && what != ekComment && what != ekHourMarker;
             const bool done = start ? (!plays || Now.Playing < 0 || row == Now.Playing) : row == -1;
             asChosen = asChosen && done;
-            if ((!done || made.Rows.size() > 1) && asBefore && row >= 0 && row < Now.Index.size())
-                where << AsBeforeText(made.Captions.value(k), row, Now.Index);
+            if ((!done || made.Rows.size() > 1) && cameBack && row >= 0 && row < Now.Index.size())
+                where << NamesakeText(made.Captions.value(k), row, Now.Index);
             else if (!done || made.Rows.size() > 1)
                 where << LiveStandsText(start ? TLiveRequest::Start : TLiveRequest::Delete, made.Captions.value(k), row,
                                         Now.Index, Now.Playing);

@@ -33,14 +33,25 @@ bool Refused(const QString &What) {
              QStringLiteral("not asked, the program ends: ") + What);
     return true;
 }
+bool RefusedReport(const QString &What) {
+    if (!ProgramEnding())
+        return false;
+    WriteLog(false, QStringLiteral("Dialogs"), QStringLiteral("Refused"),
+             QStringLiteral("not shown, the program ends: ") + What);
+    return true;
+}
 } // namespace
 
 TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                         TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
     // Nobody answers at a log-out, and once the end has asked its questions
     // no box opens: nothing is asked, and the asker holds on to nothing it
-    // would have done on a yes.
-    if (Refused(Caption.isEmpty() ? Text.left(80) : Caption))
+    // would have done on a yes. A report (nothing to choose) is none of the
+    // end's questions: once an end runs it shows at no time, also between
+    // them (an answer that lands as the end closes its window); its words
+    // are said by its caller.
+    if (Refused(Caption.isEmpty() ? Text.left(80) : Caption) ||
+        (Buttons == TMsgDlgButtons(mbOK) && RefusedReport(Caption.isEmpty() ? Text.left(80) : Caption)))
         return mrCancel;
     // A label shows and reads its lines without the raw carriage returns of
     // the language file's line breaks. The window policy says the text.

@@ -912,6 +912,13 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     };
     bool closedAgain = false;
     const auto answer = [&](QMessageBox *Box, QMessageBox::StandardButton B) {
+        // Once the program stays (a Cancel, a save it could not finish), a
+        // report of work that landed meanwhile is read and acknowledged (the
+        // scheduler's write its end closed the editor of says it so).
+        if (!ProgramEnding() && Box->standardButtons() == QMessageBox::Ok) {
+            Box->button(QMessageBox::Ok)->click();
+            return;
+        }
         // The close asked for again while its question is up.
         if (round.SecondClose && !std::exchange(closedAgain, true))
             F().close();
@@ -1314,6 +1321,14 @@ const TRoundAt kFoundRounds[] = {
      "playlist 0, text 0, upload 1, drop 1, open during end 0 after 49 ms, stall 1, close Yes, cue none, level 0, "
      "database stall 1, full screen 0, tag none album, recording 0, event edit 0 answered late 1, restore all 1 "
      "silent 0 after 3, pad fetch 0, admin tool none, keys 0, second close 0, other hand 0"},
+    // An event written from the scheduler's editor as the end closed it,
+    // the playlist's save given up on a silent server so the program stays:
+    // the write's answer then says its report in a box ("Ereignis …
+    // gespeichert"), which the rounds took for a question of the end.
+    {"AnEventWrittenAsTheEndClosesItsEditorThenYes", 743918184u, 6,
+     "playlist 1, text 2, upload 2, drop 0, open during end 0 after 4 ms, stall 1, close Yes, cue none, level 0, "
+     "database stall 1, full screen 0, tag none album, recording 0, event edit 1 answered late 0, restore all 0 "
+     "silent 1 after 0, pad fetch 0, admin tool checking, keys 1, second close 0, other hand 1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, DemoEndRounds, ::testing::ValuesIn(kFoundRounds),

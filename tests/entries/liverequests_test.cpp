@@ -625,9 +625,19 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
         // or an entry of its own that the request took instead). Which of
         // them stands there the list cannot tell.
         {"a delete confirmed, the list read after as before", deleteRivets(), before,
-         meanwhile + TransLang(QStringLiteral("OAL-Chg-AsBefore-Msg"), {QStringLiteral("rivets.mp3"), QStringLiteral("3")})},
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-Namesake-Msg"), {QStringLiteral("rivets.mp3"), QStringLiteral("3")})},
         {"a move confirmed, the list read after as before", moveDown(), before,
-         meanwhile + TransLang(QStringLiteral("OAL-Chg-AsBefore-Msg"), {QStringLiteral("sid.mp3"), QStringLiteral("2")})},
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-Namesake-Msg"), {QStringLiteral("sid.mp3"), QStringLiteral("2")})},
+        // Nothing else gone from the list: the delete took an entry whose
+        // file came back, the chosen one or another hand's namesake.
+        {"a delete confirmed, a namesake put in further down meanwhile", deleteRivets(),
+         {"a.mp3", "sid.mp3", "mila.mp3", "stop.command", "rivets.mp3", "q.mp3"},
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-Namesake-Msg"), {QStringLiteral("rivets.mp3"), QStringLiteral("5")})},
+        // Another entry gone: the request took it (another hand put its own
+        // file in above), the chosen one still stands.
+        {"a delete that took another entry", deleteRivets(),
+         {"y.mp3", "a.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-StillAt-Msg"), {QStringLiteral("rivets.mp3"), QStringLiteral("3")})},
         {"a delete as chosen", deleteRivets(), {"a.mp3", "sid.mp3", "mila.mp3", "stop.command", "q.mp3"},
          TransLang(QStringLiteral("OAL-Del-One-Msg"), {QStringLiteral("rivets.mp3"), 3})},
         {"a request's greeting and title put beside another entry: said once, where the title stands",

@@ -1250,6 +1250,10 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
         // standing there; the list cannot tell which one it is.
         {"a delete confirmed, another hand's namesake in its place (seed 1616269148)",
          {{82, 65, 1, 16, 3, 191, 1136, 0}}},
+        // The same with the namesake put in further down: the entry said as
+        // still standing where the namesake stands.
+        {"a delete confirmed, another hand's namesake put in further down (seed 1616269148)",
+         {{325, 114, 77, 121, 149, 254, 1136, 10}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -585,54 +585,71 @@ TEST_F(ProgramEnd, AWindowAnAnswerOpensWhileTheMainWindowsCloseWaitsIsRefused) {
 // While a question of the end waits for the presenter (the main window's
 // own, asked among its questions), an answer that comes then and would open
 // a box or a window finds it refused: nothing comes over the question, whose
-// answer stays the presenter's, and the end goes on with it.
+// answer stays the presenter's, and the end goes on with it. A report box
+// (nothing to choose) is no question of the end: also when it comes between
+// the close's questions, with none open, it is not shown (its words are its
+// caller's to say).
 TEST_F(ProgramEnd, AWindowAnAnswerOpensOverTheEndsQuestionIsRefused) {
-    const QString questionText = QStringLiteral("Änderungen speichern?");
-    TModalResult lateBox = mrNone;
-    int lateResult = -1;
-    bool answerCame = false;
-    TModalResult question = mrNone;
-    // The presenter answers the question once the answer has come; anything
-    // else on top would hold the test: taken away, and counted.
-    int leftOpen = 0;
-    QTimer presenter;
-    QObject::connect(&presenter, &QTimer::timeout, [&] {
-        QWidget *m = QApplication::activeModalWidget();
-        if (!m || m == Main.get())
-            return;
-        auto *box = qobject_cast<QMessageBox *>(m);
-        if (box && box->text() == questionText) {
-            if (answerCame)
-                box->button(QMessageBox::No)->click();
-            return;
-        }
-        ++leftOpen;
-        if (auto *d = qobject_cast<QDialog *>(m))
-            d->reject();
-    });
-    presenter.start(300);
-    Main->BetweenQuestions = [&] {
-        // The answer of a job: a report box, then a window of its own.
-        QTimer::singleShot(50, Main.get(), [&] {
+    for (const bool beforeTheQuestion : {false, true}) {
+        SCOPED_TRACE(beforeTheQuestion ? "a report between the questions" : "answers while the question waits");
+        InstallProgramEnd(Main.get(), {[this] { ++Refused; }});
+        Main->show();
+        const QString questionText = QStringLiteral("Änderungen speichern?");
+        TModalResult lateBox = mrNone;
+        int lateResult = -1;
+        bool answerCame = false;
+        TModalResult question = mrNone;
+        // The presenter answers the question once the answer has come; anything
+        // else on top would hold the test: taken away, and counted.
+        int leftOpen = 0;
+        QTimer presenter;
+        QObject::connect(&presenter, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || m == Main.get())
+                return;
+            auto *box = qobject_cast<QMessageBox *>(m);
+            if (box && box->text() == questionText) {
+                if (answerCame)
+                    box->button(QMessageBox::No)->click();
+                return;
+            }
+            ++leftOpen;
+            if (auto *d = qobject_cast<QDialog *>(m))
+                d->reject();
+        });
+        presenter.start(300);
+        // The answer of a job: a report box, then (over the question) a
+        // window of its own.
+        const auto answer = [&] {
             TWidgetDialogs dialogs;
             lateBox = dialogs.MessageDlg(QStringLiteral("Bericht"), QStringLiteral("Fertig."), mtInformation, mbOK, mbOK);
-            QDialog late(Main.get());
-            late.setWindowTitle(QStringLiteral("opened by an answer"));
-            lateResult = late.exec();
+            if (!beforeTheQuestion) {
+                QDialog late(Main.get());
+                late.setWindowTitle(QStringLiteral("opened by an answer"));
+                lateResult = late.exec();
+            }
             answerCame = true;
-        });
-        TWidgetDialogs dialogs;
-        question = dialogs.MessageDlg(QString(), questionText, mtWarning, mbYes | mbNo | mbCancel, mbYes);
-    };
-    RequestProgramEnd(TEndKind::Attended);
-    ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }, ProgramEndJobWaitMs + 10000));
-    presenter.stop();
-    Main->BetweenQuestions = nullptr;
-    EXPECT_EQ(question, mrNo);
-    EXPECT_EQ(lateBox, mrCancel);
-    EXPECT_EQ(lateResult, int(QDialog::Rejected));
-    EXPECT_EQ(leftOpen, 0) << "a window an answer opened came over the question";
-    EXPECT_EQ(Refused, 0);
+        };
+        Main->BetweenQuestions = [&] {
+            if (beforeTheQuestion)
+                answer();
+            else
+                QTimer::singleShot(50, Main.get(), answer);
+            TWidgetDialogs dialogs;
+            question = dialogs.MessageDlg(QString(), questionText, mtWarning, mbYes | mbNo | mbCancel, mbYes);
+        };
+        RequestProgramEnd(TEndKind::Attended);
+        ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }, ProgramEndJobWaitMs + 10000));
+        presenter.stop();
+        Main->BetweenQuestions = nullptr;
+        EXPECT_EQ(question, mrNo);
+        EXPECT_EQ(lateBox, mrCancel);
+        if (!beforeTheQuestion) {
+            EXPECT_EQ(lateResult, int(QDialog::Rejected));
+        }
+        EXPECT_EQ(leftOpen, 0) << "a window an answer opened came over the question";
+        EXPECT_EQ(Refused, 0);
+    }
 }
 
 // After the presenter's last answer the close waits for the end's jobs as
