@@ -190,21 +190,28 @@ void TPreviewPlayer::StartMeasure()
     TEndJobs::StartShort([Self, Ch, Gen, File, Measure] {
         std::shared_ptr<TPlayTrkMeasured> R = Measure(File);
         QMetaObject::invokeMethod(
-            qApp, [Self, Ch, Gen, R] {
+            qApp, [Self, Ch, Gen, File, R] {
                 if (Self)
-                    Self->Measured(Ch, Gen, R);
+                    Self->Measured(Ch, Gen, File, R);
             },
             Qt::QueuedConnection);
     });
 }
 
-void TPreviewPlayer::Measured(int Channel, quint64 Generation, std::shared_ptr<TPlayTrkMeasured> R)
+void TPreviewPlayer::Measured(int Channel, quint64 Generation, const QString &File,
+                              std::shared_ptr<TPlayTrkMeasured> R)
 {
     // A new output numbers its channels afresh, and every server file has the
     // same local copy: the load's generation tells whose length this is.
     if (Channel != FChannel || FIsStream || !FOutput ||
         HoldingDropped(FHold, Generation, Unit, QStringLiteral("PlayTrk"), QStringLiteral("length measured")))
         return; // something else plays by now
+    // The file went elsewhere while it was measured (a take the recorder
+    // moved out of its pending folder once uploaded): measured again there.
+    if (R->Frames < 0 && !R->FixedSource && !FHold.LocalFile.isEmpty() && FHold.LocalFile != File) {
+        StartMeasure();
+        return;
+    }
     TAudioMixer &M = FOutput->Mixer();
     if (R->Frames >= 0) {
         M.WithSource(FChannel, [&](IAudioSource &S) { static_cast<TDecoderSource &>(S).SetKnownLength(R->Frames); });

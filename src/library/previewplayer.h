@@ -177,7 +177,7 @@ private:
     void FreeCurrent();
     void Loaded(std::shared_ptr<TPlayTrkLoaded> R);
     void StartMeasure();
-    void Measured(int Channel, quint64 Generation, std::shared_ptr<struct TPlayTrkMeasured> R);
+    void Measured(int Channel, quint64 Generation, const QString &File, std::shared_ptr<struct TPlayTrkMeasured> R);
     void StatusTick();
     void FinishStream(qint64 Number, const QString &Text);
     void SetTimer(int Ms);

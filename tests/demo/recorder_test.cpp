@@ -505,7 +505,9 @@ TEST_F(DemoRecorderEditor, CtrlPAndCtrlTNameTheTakeAfterARecording) {
     ASSERT_TRUE(Demo.WaitFor([&] {
         return Player().Holding().Kind == TPlayerKind::RecordedTake && Player().Holding().HasServerFile() &&
                Player().View().LengthMs > 0;
-    }));
+    })) << "holding kind " << int(Player().Holding().Kind) << ", server file \""
+        << Player().Holding().ServerFile.toStdString() << "\", local \"" << Player().Holding().LocalFile.toStdString()
+        << "\", length " << Player().View().LengthMs << " ms; said " << Demo.Queued().join('|').toStdString();
     EXPECT_EQ(Player().View().Title, title);
     EXPECT_EQ(F().LblPlayerTag->text(), title);
 

@@ -152,6 +152,38 @@ TEST(PreviewPlayer, UnmeasurableFilePlaysOnFromItsDecodedCopy)
     EXPECT_EQ(F.Out->Mixer().ChannelCount(), 1);
 }
 
+// A recorded take is measured from its file while the recorder uploads it;
+// once uploaded the recorder moves the file out of its pending folder and
+// tells the player where it went. A measure that found the file gone is
+// made again at its new place: the take gets its length.
+TEST(PreviewPlayer, ATakeMovedWhileItsLengthIsMeasuredIsMeasuredAtItsNewPlace)
+{
+    if (!HaveLame())
+        GTEST_SKIP() << "lame missing";
+    TPlayerFixture F;
+    ASSERT_TRUE(F.PutMp3("Take.mp3", 2.0));
+    const QString take = F.ServerFile("Take.mp3");
+    QTemporaryDir moved;
+    ASSERT_TRUE(moved.isValid());
+    std::atomic<bool> go{false};
+    F.Player->SetLengthMeasure([&](const QString &File) {
+        while (!go) // measured once the take has moved
+            QThread::msleep(1);
+        return TPlayTrkLoader::Measure(File);
+    });
+    ASSERT_TRUE(F.Player->LoadTake(take, QStringLiteral("VT")));
+    EXPECT_EQ(F.Player->View().LengthMs, -1);
+    const QString to = moved.filePath(QStringLiteral("Take.mp3"));
+    ASSERT_TRUE(QFile::rename(take, to));
+    F.Player->TakeUploaded(take, QStringLiteral("/VT/Take.mp3"), to, {});
+    go = true;
+    ASSERT_TRUE(WaitFor([&] { return F.Player->View().LengthMs >= 0; }, 20000));
+    EXPECT_EQ(F.Player->View().LengthMs, 2000);
+    EXPECT_EQ(F.Player->Holding().Kind, TPlayerKind::RecordedTake);
+    EXPECT_EQ(F.Player->Holding().ServerFile, QStringLiteral("/VT/Take.mp3"));
+    EXPECT_EQ(F.Player->Holding().LocalFile, to);
+}
+
 // Two running instances of one user, with one temporary root: each player
 // keeps its copy of the file it fetched in a folder of its own, so the
 // second instance's fetch (its copy has the same name) never replaces or
