@@ -695,6 +695,23 @@ QString NamesakeText(const QString &Caption, int Row, const QStringList &Index) 
     return TransLang(QStringLiteral("OAL-Chg-Namesake-Msg"), {Caption, Index.value(Row)});
 }
 
+// An entry that plays nothing itself (a command, a comment, an hour marker)
+// started on Row: the playout goes on with the next entry that plays
+// (from the top after the last). True when Now shows that, or cannot tell
+// (no playing position, its row unknown).
+bool PlayedOnPast(int Row, const TLiveReadBack &Now) {
+    if (Now.Playing < 0 || Row < 0 || Row >= Now.Files.size() || Now.Playing == Row)
+        return true;
+    const int n = int(Now.Files.size());
+    for (int k = 1; k < n; ++k) {
+        const int at = (Row + k) % n;
+        const TEntryKind what = EntryKind(Now.Files.at(at));
+        if (what != ekCommand && what != ekComment && what != ekHourMarker)
+            return at == Now.Playing;
+    }
+    return true;
+}
+
 // Every entry of Before has an entry of its file in Now (as many or more):
 // after a confirmed delete, what it took out came back.
 bool NothingGone(const QStringList &Before, const QStringList &Now) {
@@ -801,10 +818,11 @@ QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &
         for (int k = 0; k < made.Rows.size(); ++k) {
             const int row = StandsNow(made.Before, made.Rows[k], start ? made.Rows[k] : -1, Now.Files);
             // A command runs and is passed over, a comment only stands there:
-            // neither plays afterwards.
+            // neither plays afterwards; the entry after it does.
             const TEntryKind what = EntryKind(made.Before.value(made.Rows[k]));
             const bool plays = what != ekCommand && what != ekComment && what != ekHourMarker;
-            const bool done = start ? (!plays || Now.Playing < 0 || row == Now.Playing) : row == -1;
+            const bool done = start ? (plays ? Now.Playing < 0 || row == Now.Playing : PlayedOnPast(row, Now))
+                                    : row == -1;
             asChosen = asChosen && done;
             if ((!done || made.Rows.size() > 1) && cameBack && row >= 0 && row < Now.Index.size())
                 where << NamesakeText(made.Captions.value(k), row, Now.Index);

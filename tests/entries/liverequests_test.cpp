@@ -568,6 +568,7 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
         TLiveChange Change;
         QStringList Now; // the list read after the answer
         QString Said;
+        int Playing = 0; // the row playing in the list read after
     };
     auto moveDown = [&] {
         TLiveChange c;
@@ -670,7 +671,12 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
          {"a.mp3", "sid.mp3", "x.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
          TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {2, QStringLiteral("sid.mp3")})},
         {"a command started runs and plays on past itself", startCommand(), before,
-         TransLang(QStringLiteral("OAL-Start-Done-Msg"), {QStringLiteral("stop.command"), 5})},
+         TransLang(QStringLiteral("OAL-Start-Done-Msg"), {QStringLiteral("stop.command"), 5}), 5},
+        // Another hand's file put in at the top between the start's read and
+        // its request: the entry above the command was started, and plays.
+        {"a command started, another hand's insert above started the entry before it", startCommand(),
+         {"y.mp3", "a.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-NotPlaying-Msg"), {QStringLiteral("stop.command")}), 4},
         {"after the playing title, as chosen", insertNext(),
          {"a.mp3", "x.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
          TransLang(QStringLiteral("OAL-Ins-Next-Msg-1"), {QStringLiteral("x.mp3"), QString()})},
@@ -682,7 +688,9 @@ TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
         p.PlayingPos = 1;
         const TLiveAnswer a = RunLiveRequests(c.Change.Requests, &p, tgMain);
         ASSERT_EQ(a.Outcomes.value(0), TLiveOutcome::Applied);
-        EXPECT_EQ(LiveChangeOutcomeRead(c.Change, a, indexOf(c.Now)).join(QStringLiteral(". ")).toStdString(),
+        TLiveReadBack now = indexOf(c.Now);
+        now.Playing = c.Playing;
+        EXPECT_EQ(LiveChangeOutcomeRead(c.Change, a, now).join(QStringLiteral(". ")).toStdString(),
                   c.Said.toStdString());
     }
 }

@@ -1254,6 +1254,10 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
         // still standing where the namesake stands.
         {"a delete confirmed, another hand's namesake put in further down (seed 1616269148)",
          {{325, 114, 77, 121, 149, 254, 1136, 10}}},
+        // A command chosen for a start while another hand put its own file in
+        // at the top: the request started the entry above it, which was said
+        // as the command started (seed 1093495526).
+        {"a command started, another hand's file put in above (seed 1093495526)", {{569, 32, 1, 1000, 0, 0, 1280, 0}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
