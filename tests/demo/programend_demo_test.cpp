@@ -731,10 +731,24 @@ TEST_F(DemoEndWhileADropUploads, ALogOutDuringTheQuestionWaitsForTheUpload) {
         asked = true;
         ::kill(::getpid(), SIGTERM);
     });
+    // The server answers slowly until the log-out's end has begun with the
+    // upload on its way; from then on at its own pace, so that how fast a
+    // loaded machine uploads never decides whether the end's bound is met.
+    bool stillUploading = false;
+    QTimer whenEnding;
+    QObject::connect(&whenEnding, &QTimer::timeout, [&] {
+        if (!ProgramEndUnattended())
+            return;
+        stillUploading = EndJobsRunning() > jobsBefore;
+        Relay->DelayReplies(0);
+        whenEnding.stop();
+    });
+    whenEnding.start(5);
     QElapsedTimer t;
     t.start();
     F().close();
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    EXPECT_TRUE(stillUploading) << "the upload had ended before the log-out's end began";
     Demo.Stop();
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_TRUE(asked);

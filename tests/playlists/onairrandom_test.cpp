@@ -989,8 +989,10 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             static const QRegularExpression deleted(QStringLiteral("(?<!nichts )(?<!nicht )gelöscht"));
             if (!said.contains(Meanwhile) && kind == Delete && said.contains(deleted) && at >= 0)
                 return fail("said \"" + said.toStdString() + "\", the entry is still there");
-            if (!said.contains(Meanwhile) && (kind == Start || kind == MarkStart) &&
-                said.contains(QStringLiteral(" gestartet")) && at != SimPlaying())
+            // Said as started (a start refused says "nicht gestartet").
+            static const QRegularExpression started(QStringLiteral("(?<!nicht) gestartet"));
+            if (!said.contains(Meanwhile) && (kind == Start || kind == MarkStart) && said.contains(started) &&
+                at != SimPlaying())
                 return fail("said \"" + said.toStdString() + "\", the entry chosen does not play");
         }
         LearnShown();
@@ -1258,6 +1260,13 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
         // at the top: the request started the entry above it, which was said
         // as the command started (seed 1093495526).
         {"a command started, another hand's file put in above (seed 1093495526)", {{569, 32, 1, 1000, 0, 0, 1280, 0}}},
+        // The last row chosen for a start while another hand took a row out:
+        // RadioBOSS refuses the position, said as not started, which is no
+        // promise that the entry plays (seed 1093495526).
+        {"the last row started, another hand's delete above, refused (seed 1093495526)",
+         {{569, 279, 343, 407, 459, 91, 1400, 254},
+          {546, 506, 496, 12, 148, 617, 172, 427},
+          {1228, 2, 590, 590, 271, 15, 1178, 286}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
