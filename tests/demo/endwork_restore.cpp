@@ -81,13 +81,17 @@ void TEndRestoreWork::Begin(TDemoStation &Demo, const std::function<void()> &The
                 Demo.OnNextModal([&](QWidget *Q) {
                     auto *ask = qobject_cast<QMessageBox *>(Q);
                     ASSERT_TRUE(ask && ask->button(QMessageBox::Yes)) << TDemoStation::BoxText(Q).toStdString();
-                    // From now on the playout system answers slowly, or falls silent.
-                    Demo.Sim().Control(FSilent ? QStringLiteral("stallafter=%1").arg(FAnswersBefore)
-                                               : QStringLiteral("delay=400"));
+                    // From now on the playout system answers slowly; silent
+                    // only once the run has begun: the restore reads the list
+                    // again after this question, and a list it cannot read
+                    // starts nothing (said), which is no round's end.
+                    Demo.Sim().Control(QStringLiteral("delay=400"));
                     ask->button(QMessageBox::Yes)->click();
                 });
                 dlg->BtnAll()->click();
                 ASSERT_TRUE(Demo.WaitFor([&] { return dlg->State().Running(); }, 10000)) << "the restore did not start";
+                if (FSilent)
+                    Demo.Sim().Control(QStringLiteral("stallafter=%1").arg(FAnswersBefore));
                 begun = FBegun = true;
                 const qsizetype mark = Demo.Queued().size();
                 Then();

@@ -1343,6 +1343,13 @@ const TRoundAt kFoundRounds[] = {
      "playlist 1, text 2, upload 2, drop 0, open during end 0 after 4 ms, stall 1, close Yes, cue none, level 0, "
      "database stall 1, full screen 0, tag none album, recording 0, event edit 1 answered late 0, restore all 0 "
      "silent 1 after 0, pad fetch 0, admin tool checking, keys 1, second close 0, other hand 1"},
+    // Restore all with the playout falling silent at once: the restore's
+    // read of the list after its question got no answer, so it started
+    // nothing and said so, and the round took that for a failure.
+    {"RestoreAllWithThePlayoutSilentAtOnceThenNo", 1037682945u, 2,
+     "playlist 1, text 0, upload 2, drop 0, open during end 0 after 59 ms, stall 1, close No, cue none, level 1, "
+     "database stall 0, full screen 0, tag none album, recording 0, event edit 0 answered late 0, restore all 1 "
+     "silent 1 after 0, pad fetch 1, admin tool none, keys 1, second close 1, other hand 1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, DemoEndRounds, ::testing::ValuesIn(kFoundRounds),
