@@ -699,14 +699,15 @@ QString NamesakeText(const QString &Caption, int Row, const QStringList &Index) 
 // started on Row: the playout goes on with the next entry that plays
 // (from the top after the last). True when Now shows that, or cannot tell
 // (no playing position, its row unknown).
+bool PlaysItself(TEntryKind What) { return What != ekCommand && What != ekComment && What != ekHourMarker; }
+
 bool PlayedOnPast(int Row, const TLiveReadBack &Now) {
     if (Now.Playing < 0 || Row < 0 || Row >= Now.Files.size() || Now.Playing == Row)
         return true;
     const int n = int(Now.Files.size());
     for (int k = 1; k < n; ++k) {
         const int at = (Row + k) % n;
-        const TEntryKind what = EntryKind(Now.Files.at(at));
-        if (what != ekCommand && what != ekComment && what != ekHourMarker)
+        if (PlaysItself(EntryKind(Now.Files.at(at))))
             return at == Now.Playing;
     }
     return true;
@@ -819,16 +820,15 @@ QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &
             const int row = StandsNow(made.Before, made.Rows[k], start ? made.Rows[k] : -1, Now.Files);
             // A command runs and is passed over, a comment only stands there:
             // neither plays afterwards; the entry after it does.
-            const TEntryKind what = EntryKind(made.Before.value(made.Rows[k]));
-            const bool plays = what != ekCommand && what != ekComment && what != ekHourMarker;
+            const bool plays = PlaysItself(EntryKind(made.Before.value(made.Rows[k])));
             const bool done = start ? (plays ? Now.Playing < 0 || row == Now.Playing : PlayedOnPast(row, Now))
                                     : row == -1;
             asChosen = asChosen && done;
-            if ((!done || made.Rows.size() > 1) && cameBack && row >= 0 && row < Now.Index.size())
-                where << NamesakeText(made.Captions.value(k), row, Now.Index);
-            else if (!done || made.Rows.size() > 1)
-                where << LiveStandsText(start ? TLiveRequest::Start : TLiveRequest::Delete, made.Captions.value(k), row,
-                                        Now.Index, Now.Playing);
+            if (!done || made.Rows.size() > 1)
+                where << (cameBack && row >= 0 && row < Now.Index.size()
+                              ? NamesakeText(made.Captions.value(k), row, Now.Index)
+                              : LiveStandsText(start ? TLiveRequest::Start : TLiveRequest::Delete,
+                                               made.Captions.value(k), row, Now.Index, Now.Playing));
         }
         if (asChosen)
             return LiveChangeOutcome(Change, Answer);

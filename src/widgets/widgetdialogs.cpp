@@ -24,20 +24,14 @@ const TBtnMap kButtons[] = {
     {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbClose, QMessageBox::Close, mrClose},
 };
 
-// While the program ends no box opens but the end's own questions: the
-// one refused is logged, its answer a Cancel.
-bool Refused(const QString &What) {
-    if (!ProgramEndRefusesWindows())
+// While the program ends no box opens but the end's own questions, and a
+// report (nothing to choose) none at all: the one refused is logged, its
+// answer a Cancel.
+bool Refused(const QString &What, bool Report = false) {
+    if (!(Report ? ProgramEnding() : ProgramEndRefusesWindows()))
         return false;
     WriteLog(false, QStringLiteral("Dialogs"), QStringLiteral("Refused"),
              QStringLiteral("not asked, the program ends: ") + What);
-    return true;
-}
-bool RefusedReport(const QString &What) {
-    if (!ProgramEnding())
-        return false;
-    WriteLog(false, QStringLiteral("Dialogs"), QStringLiteral("Refused"),
-             QStringLiteral("not shown, the program ends: ") + What);
     return true;
 }
 } // namespace
@@ -50,8 +44,7 @@ TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &T
     // end's questions: once an end runs it shows at no time, also between
     // them (an answer that lands as the end closes its window); its words
     // are said by its caller.
-    if (Refused(Caption.isEmpty() ? Text.left(80) : Caption) ||
-        (Buttons == TMsgDlgButtons(mbOK) && RefusedReport(Caption.isEmpty() ? Text.left(80) : Caption)))
+    if (Refused(Caption.isEmpty() ? Text.left(80) : Caption, Buttons == TMsgDlgButtons(mbOK)))
         return mrCancel;
     // A label shows and reads its lines without the raw carriage returns of
     // the language file's line breaks. The window policy says the text.
